@@ -1,0 +1,109 @@
+#pragma once
+// The engine's chess position. It keeps the same facts in several forms, each for the reader that
+// needs it: a mailbox, bitboards by side and by piece type, the rotated occupancy for sliding
+// attacks, king squares, the Zobrist key with its history, and the pieces giving check.
+//
+// Invariants after set-up and after every completed make and unmake:
+//   - mailbox[s] == p != none exactly when s is in piece_bitboards[p] and in one side set;
+//   - the four occupancy words describe the union of the two side sets;
+//   - king_squares[c] is where c's king stands;
+//   - key equals the key computed from scratch;
+//   - checkers lists exactly the pieces checking the side to move (at most two);
+//   - move_history and key_history have the same length.
+#include "board/bitboard.h"
+#include "board/types.h"
+#include "board/zobrist.h"
+#include "dorn/fixed_capacity_vector.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace varnel {
+
+using move_list = dorn::fixed_capacity_vector<move, 220>;
+using checker_list = dorn::fixed_capacity_vector<square, 2>;
+
+inline constexpr std::string_view start_position_fen =
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+class chessboard {
+  public:
+    // Everything a move destroys, so that undo_move can restore it by copy.
+    struct undoable_move {
+        varnel::move move;
+        piece_type captured;
+        std::array<std::uint8_t, 2> castling_rights;
+        std::uint8_t en_passant_file;
+        std::uint8_t halfmove_clock;
+        checker_list checkers;
+    };
+
+    struct nullmove_data {
+        std::uint8_t en_passant_file;
+        std::uint8_t halfmove_clock;
+        checker_list checkers;
+    };
+
+    // A default-constructed board holds no position until setup() is called.
+    chessboard();
+
+    std::array<piece_type, 64> mailbox{};
+    side side_to_move = white;
+    std::array<std::uint8_t, 2> castling_rights{3, 3};
+    std::uint8_t en_passant_file = no_en_passant;
+    zobrist key{};
+    bitboard::rotated occupancy{};
+    std::array<bitboard::plain, 2> side_bitboards{};
+    std::array<bitboard::plain, 7> piece_bitboards{};
+    std::array<square, 2> king_squares{};
+    std::vector<move> move_history;
+    std::vector<zobrist> key_history;
+    std::uint8_t halfmove_clock = 0;
+    checker_list checkers{};
+
+    bitboard::plain pieces(side c, piece_type p) const {
+        return side_bitboards[c] & piece_bitboards[p];
+    }
+    bitboard::plain occupied() const { return side_bitboards[white] | side_bitboards[black]; }
+    bool in_check() const { return !checkers.empty(); }
+
+    // Placing a piece replaces the square's occupant completely (piece_type none empties it).
+    chessboard& set_piece(square s, piece_type p, side c);
+    chessboard& unset_piece(square s);
+
+    undoable_move do_move(move m);
+    void undo_move(undoable_move const& u);
+    nullmove_data do_nullmove();
+    void undo_nullmove(nullmove_data const& n);
+
+    // Trusts its input: a FEN with the six fields. Outside text goes through read_fen
+    // (board/fen.h).
+    void setup(std::string_view fen);
+
+    // Pieces standing alone between the king to move and an enemy slider of their line, plus the
+    // empty squares between a checking slider and the king.
+    bitboard::plain generate_pinmap() const;
+    // Whether a legal move of the side to move would give check.
+    bool would_check(move m) const;
+
+    move_list list_moves() const;
+    move_list list_noisy_moves() const;
+
+    template <class List>
+    auto checked_castle_adder(List& list, side enemy) const;
+    template <class List>
+    auto checked_enpassant_move_adder(List& list, side enemy) const;
+
+    struct board_proxy_t;
+
+  private:
+    void compute_checkers();
+    friend struct board_proxy_t;
+};
+
+// The key of a board computed from scratch, for set-up and consistency checks.
+zobrist compute_key(chessboard const& board);
+
+} // namespace varnel

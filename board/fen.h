@@ -1,0 +1,21 @@
+#pragma once
+// Reading positions from FEN text.
+//
+// chessboard::setup (board/chessboard.h) is the fast, trusting reader for text the engine writes
+// itself. read_fen is the reader for text from outside: it rejects what is not a position and
+// returns the board or a short reason.
+#include "board/chessboard.h"
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace varnel {
+
+// Either the board set up from the text, or why the text is not a position. Accepts four to six
+// fields (missing clocks default to 0 and 1). Castling rights whose king and rook are not on
+// their home squares are dropped; an en passant file with no enemy pawn that can have just made
+// the double step is cleared.
+std::variant<chessboard, std::string> read_fen(std::string_view text);
+
+} // namespace varnel

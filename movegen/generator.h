@@ -1,0 +1,164 @@
+#pragma once
+// The pieces shared by legal and noisy move generation: a view of the board with the sets every
+// step needs, pawn capture enumeration, and the adders that test king-safety-dependent moves
+// (castling, en passant, king steps) before pushing them.
+#include "board/chessboard.h"
+#include "movegen/attacks.h"
+#include "movegen/lines.h"
+
+#include <algorithm>
+
+namespace varnel {
+
+struct chessboard::board_proxy_t {
+    chessboard const& board;
+    side us;
+    side them;
+    square k;
+    bitboard::plain own;
+    bitboard::plain enemy;
+    bitboard::plain empty;
+    bitboard::plain pinned;
+
+    explicit board_proxy_t(chessboard const& b)
+        : board(b), us(b.side_to_move), them(opponent(b.side_to_move)), k(b.king_squares[us]),
+          own(b.side_bitboards[us]), enemy(b.side_bitboards[them]), empty(~b.occupied()),
+          pinned(b.generate_pinmap() & own) {}
+
+    bitboard::plain mine(piece_type p) const { return board.pieces(us, p); }
+    bitboard::plain theirs(piece_type p) const { return board.pieces(them, p); }
+    int forward() const { return us == white ? 8 : -8; }
+    int last_rank() const { return us == white ? 7 : 0; }
+    bitboard::plain ahead(bitboard::plain b) const { return us == white ? b.north() : b.south(); }
+};
+
+// Pushes a pawn move, expanding a move onto the last rank into its four promotions in the order
+// queen, rook, knight, bishop.
+template <class Adder>
+inline void add_pawn_move(square from, square to, int last_rank, Adder&& adder) {
+    if (rank_of(to) == last_rank) {
+        adder(make_promotion(from, to, queen));
+        adder(make_promotion(from, to, rook));
+        adder(make_promotion(from, to, knight));
+        adder(make_promotion(from, to, bishop));
+    } else {
+        adder(make_move(from, to));
+    }
+}
+
+template <class Proxy>
+struct move_generator {
+    Proxy const& proxy;
+
+    // Every capture by a pawn of `pawns` onto a square of `targets`: first those towards the
+    // higher file, ascending by target, then those towards the lower file.
+    template <class Adder>
+    void capture_pawnset_targets(bitboard::plain pawns, side s, bitboard::plain targets,
+                                 Adder&& adder) const {
+        int const up = s == white ? 8 : -8;
+        int const last = s == white ? 7 : 0;
+        auto const forward = s == white ? pawns.north() : pawns.south();
+        for (square to : forward.east() & targets)
+            add_pawn_move(square(to - up - 1), to, last, adder);
+        for (square to : forward.west() & targets)
+            add_pawn_move(square(to - up + 1), to, last, adder);
+    }
+
+    // Single pushes, then double pushes, of `pawns` onto `targets`, by target square.
+    template <class Adder>
+    void push_pawns(bitboard::plain pawns, bitboard::plain targets, Adder&& adder) const {
+        auto const& p = proxy;
+        auto const single = p.ahead(pawns) & p.empty;
+        for (square to : single& targets)
+            add_pawn_move(square(to - p.forward()), to, p.last_rank(), adder);
+        auto const double_rank = bitboard::rank_mask(p.us == white ? 3 : 4);
+        for (square to : p.ahead(single) & p.empty & double_rank & targets)
+            adder(make_move(square(to - 2 * p.forward()), to));
+    }
+
+    // En passant candidates of `pawns`: the pawn on the lower file first, then the higher.
+    template <class Adder>
+    void en_passant_candidates(bitboard::plain pawns, Adder&& adder) const {
+        auto const& b = proxy.board;
+        if (b.en_passant_file == no_en_passant) return;
+        int const file = b.en_passant_file;
+        square const to = make_square(file, proxy.us == white ? 5 : 2);
+        int const rank = proxy.us == white ? 4 : 3;
+        if (file > 0 && pawns.test(make_square(file - 1, rank)))
+            adder(make_move(make_square(file - 1, rank), to, en_passant));
+        if (file < 7 && pawns.test(make_square(file + 1, rank)))
+            adder(make_move(make_square(file + 1, rank), to, en_passant));
+    }
+
+    // King steps onto `targets` that no enemy piece attacks. The king is lifted off the
+    // occupancy so that a checking slider also covers the square behind it.
+    template <class Adder>
+    void king_steps(bitboard::plain targets, Adder&& adder) const {
+        auto const& p = proxy;
+        auto const& b = p.board;
+        bitboard::rotated without_king = b.occupancy;
+        without_king.unset(p.k);
+        auto const pawns = p.theirs(pawn);
+        auto const knights = p.theirs(knight);
+        auto const queens = p.theirs(queen);
+        auto const diagonal_sliders = p.theirs(bishop) | queens;
+        auto const straight_sliders = p.theirs(rook) | queens;
+        square const enemy_king = b.king_squares[p.them];
+        for (square t : attacked_by_king(p.k) & targets) {
+            if ((pawns & pawn_attacks(t, p.us)).any()) continue;
+            if ((knights & attacked_by_knight(t)).any()) continue;
+            if (attacked_by_king(t).test(enemy_king)) continue;
+            if ((attacked_by_bishop(t, without_king) & diagonal_sliders).any()) continue;
+            if ((attacked_by_rook(t, without_king) & straight_sliders).any()) continue;
+            adder(make_move(p.k, t));
+        }
+    }
+};
+
+template <class List>
+auto chessboard::checked_enpassant_move_adder(List& list, side enemy) const {
+    return [this, &list, enemy](move m) {
+        square const k = king_squares[opponent(enemy)];
+        square const to = move_to(m);
+        bitboard::rotated after = occupancy;
+        after.unset(move_from(m));
+        after.set(to);
+        after.unset(make_square(en_passant_file, rank_of(to) == 2 ? 3 : 4));
+        auto const queens = pieces(enemy, queen);
+        if ((attacked_by_bishop(k, after) & (pieces(enemy, bishop) | queens)).any()) return;
+        if ((attacked_by_rook_on_rank(k, after) & (pieces(enemy, rook) | queens)).any()) return;
+        list.push_back(m);
+    };
+}
+
+template <class List>
+auto chessboard::checked_castle_adder(List& list, side enemy) const {
+    return [this, &list, enemy](move m) {
+        square const g = move_to(m);
+        auto const* castle = find_castling(move_from(m), g);
+        if (castle == nullptr) return; // rights without a king at home: nothing to castle
+        square const r = castle->rook_to;
+        auto const queens = pieces(enemy, queen);
+        auto const knights = pieces(enemy, knight);
+        if (((attacked_by_knight(r) | attacked_by_knight(g)) & knights).any()) return;
+        auto const straight = pieces(enemy, rook) | queens;
+        if ((attacked_by_rook_on_file(r, occupancy) & straight).any() ||
+            (attacked_by_rook_on_file(g, occupancy) & straight).any())
+            return;
+        auto const diagonal = pieces(enemy, bishop) | queens;
+        if ((attacked_by_bishop(r, occupancy) & diagonal).any() ||
+            (attacked_by_bishop(g, occupancy) & diagonal).any())
+            return;
+        // Pawns and the king on the rank in front attack the two squares from a file away.
+        int const front = enemy == black ? 1 : 6;
+        int const low = std::min(file_of(r), file_of(g)) - 1;
+        int const high = std::max(file_of(r), file_of(g)) + 1;
+        for (int file = low; file <= high; ++file) {
+            square const s = make_square(file, front);
+            if (side_bitboards[enemy].test(s) && (mailbox[s] == pawn || mailbox[s] == king)) return;
+        }
+        list.push_back(m);
+    };
+}
+
+} // namespace varnel

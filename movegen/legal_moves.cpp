@@ -1,0 +1,120 @@
+#include "movegen/generator.h"
+
+namespace varnel {
+
+// Every legal move, in a fixed order that move ordering starts from. Nothing is made and unmade:
+// pinned pieces stay on their pin lines, the check state comes from `checkers`, and king steps,
+// en passant captures and castlings go through adders that test the king's safety.
+move_list chessboard::list_moves() const {
+    move_list list;
+    board_proxy_t const p(*this);
+    move_generator<board_proxy_t> const gen{p};
+    auto push = [&list](move m) { list.push_back(m); };
+    auto const enpassant_adder = checked_enpassant_move_adder(list, p.them);
+
+    auto const free_knights = p.mine(knight) - p.pinned;
+    auto const free_pawns = p.mine(pawn) - p.pinned;
+    auto const queens = p.mine(queen);
+    auto const straight = p.mine(rook) | queens;
+    auto const diagonal = p.mine(bishop) | queens;
+
+    if (checkers.empty()) {
+        auto const targets = ~p.own;
+        for (square s : free_knights)
+            for (square t : attacked_by_knight(s) & targets) push(make_move(s, t));
+
+        gen.push_pawns(free_pawns, targets, push);
+        gen.capture_pawnset_targets(free_pawns, p.us, p.enemy, push);
+        gen.en_passant_candidates(free_pawns, enpassant_adder);
+
+        // Pinned pawns move only along their pin line: pushes on the king's file, captures on
+        // the king's diagonals.
+        auto const pinned_pawns = p.mine(pawn) & p.pinned;
+        if (pinned_pawns) {
+            auto const on_king_file = pinned_pawns & bitboard::file_mask(file_of(p.k));
+            gen.push_pawns(on_king_file, targets, push);
+            auto on_king_diagonal = [&p](move m) {
+                square const from = move_from(m), to = move_to(m);
+                return (same_diagonal(from, p.k) && same_diagonal(to, p.k)) ||
+                       (same_antidiagonal(from, p.k) && same_antidiagonal(to, p.k));
+            };
+            gen.capture_pawnset_targets(pinned_pawns, p.us, p.enemy, [&](move m) {
+                if (on_king_diagonal(m)) push(m);
+            });
+            gen.en_passant_candidates(pinned_pawns, [&](move m) {
+                if (on_king_diagonal(m)) enpassant_adder(m);
+            });
+        }
+
+        for (square s : straight - p.pinned)
+            for (square t : attacked_by_rook(s, occupancy) & targets) push(make_move(s, t));
+        for (square s : straight& p.pinned) {
+            bitboard::plain reach;
+            if (same_rank(s, p.k))
+                reach = attacked_by_rook_on_rank(s, occupancy);
+            else if (same_file(s, p.k))
+                reach = attacked_by_rook_on_file(s, occupancy);
+            for (square t : reach& targets) push(make_move(s, t));
+        }
+        for (square s : diagonal - p.pinned)
+            for (square t : attacked_by_bishop(s, occupancy) & targets) push(make_move(s, t));
+        for (square s : diagonal& p.pinned) {
+            bitboard::plain reach;
+            if (same_diagonal(s, p.k))
+                reach = attacked_by_bishop_on_diagonal(s, occupancy);
+            else if (same_antidiagonal(s, p.k))
+                reach = attacked_by_bishop_on_antidiagonal(s, occupancy);
+            for (square t : reach& targets) push(make_move(s, t));
+        }
+
+        auto const castle = checked_castle_adder(list, p.them);
+        std::uint8_t const rights = castling_rights[p.us];
+        auto const rank = bitboard::rank_mask(rank_of(p.k));
+        auto const files = [&rank](std::initializer_list<int> fs) {
+            bitboard::plain b;
+            for (int f : fs) b |= bitboard::file_mask(f);
+            return b & rank;
+        };
+        if ((rights & king_side) && (files({5, 6}) & p.empty) == files({5, 6}))
+            castle(make_move(p.k, square(p.k + 2)));
+        if ((rights & queen_side) && (files({1, 2, 3}) & p.empty) == files({1, 2, 3}))
+            castle(make_move(p.k, square(p.k - 2)));
+
+        gen.king_steps(targets, push);
+        return list;
+    }
+
+    if (checkers.size() == 1) {
+        square const c = checkers[0];
+        auto const checker = bitboard::plain::of(c);
+        if (mailbox[c] == pawn || mailbox[c] == knight) {
+            for (square s : free_knights& attacked_by_knight(c)) push(make_move(s, c));
+            for (square s : straight& attacked_by_rook(c, occupancy) & ~p.pinned)
+                push(make_move(s, c));
+            for (square s : diagonal& attacked_by_bishop(c, occupancy) & ~p.pinned)
+                push(make_move(s, c));
+            gen.capture_pawnset_targets(free_pawns, p.us, checker, push);
+            if (file_of(c) == en_passant_file && rank_of(c) == (p.us == white ? 4 : 3))
+                gen.en_passant_candidates(free_pawns, enpassant_adder);
+        } else {
+            bool const straight_line = same_file(c, p.k) || same_rank(c, p.k);
+            auto const between =
+                straight_line
+                    ? attacked_by_rook(p.k, occupancy) & attacked_by_rook(c, occupancy)
+                    : attacked_by_bishop(p.k, occupancy) & attacked_by_bishop(c, occupancy);
+            auto const targets = between | checker;
+            gen.capture_pawnset_targets(free_pawns, p.us, checker, push);
+            gen.push_pawns(free_pawns, between, push);
+            for (square s : free_knights)
+                for (square t : attacked_by_knight(s) & targets) push(make_move(s, t));
+            for (square s : straight - p.pinned)
+                for (square t : attacked_by_rook(s, occupancy) & targets) push(make_move(s, t));
+            for (square s : diagonal - p.pinned)
+                for (square t : attacked_by_bishop(s, occupancy) & targets) push(make_move(s, t));
+        }
+    }
+    gen.king_steps(~p.own, push);
+    return list;
+}
+
+} // namespace varnel
