@@ -1,0 +1,33 @@
+#pragma once
+// The engine object: the game position and the search control with every table the search uses.
+// It is owned by the protocol adapter and only touched by jobs holding the adapter's engine lock.
+#include "board/chessboard.h"
+#include "search/search_control.h"
+#include "uci/debug_setting.h"
+
+#include <atomic>
+
+namespace varnel::engine {
+
+// What a "go" job hands the search: the stop request, the console and the debug setting.
+template <class IO>
+struct control_t {
+    std::atomic<bool>* stop_flag;
+    IO io;
+    std::atomic<uci::debug_setting>* debug_state;
+};
+
+class morvath {
+  public:
+    chessboard board;
+    default_search_control control;
+
+    // Searches the current board within the limits of `settings` and returns the move to play
+    // (the zero move when there is none). Defined in search/driver.h.
+    template <class Control, class Settings>
+    move search(Control control, Settings settings);
+};
+
+} // namespace varnel::engine
+
+#include "search/driver.h"

@@ -1,0 +1,116 @@
+#include "search/search_control.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace varnel {
+namespace {
+
+// Late-move reductions by depth row and move number: each row is a step function, given as
+// (first move number, reduction) steps.
+constexpr std::array<std::array<std::uint8_t, 32>, 32> compute_late_move_reductions() {
+    struct step {
+        int from_move;
+        std::uint8_t reduction;
+    };
+    auto row = [](std::initializer_list<step> steps) {
+        std::array<std::uint8_t, 32> r{};
+        for (int k = 0; k < 32; ++k)
+            for (auto s : steps)
+                if (k >= s.from_move) r[k] = s.reduction;
+        return r;
+    };
+    std::array<std::array<std::uint8_t, 32>, 32> t{};
+    for (int d = 0; d < 32; ++d) {
+        if (d <= 1)
+            t[d] = row({});
+        else if (d == 2)
+            t[d] = row({{5, 1}});
+        else if (d == 3)
+            t[d] = row({{3, 1}, {15, 2}});
+        else if (d <= 6)
+            t[d] = row({{3, 1}, {10, 2}});
+        else if (d == 7)
+            t[d] = row({{3, 1}, {5, 2}});
+        else if (d <= 9)
+            t[d] = row({{1, 1}, {5, 2}});
+        else if (d <= 19)
+            t[d] = row({{1, 1}, {3, 2}});
+        else if (d <= 24)
+            t[d] = row({{1, 1}, {3, 2}, {13, 3}});
+        else if (d <= 27)
+            t[d] = row({{1, 1}, {3, 2}, {6, 3}});
+        else if (d == 28)
+            t[d] = row({{1, 1}, {3, 2}, {6, 3}, {13, 4}});
+        else if (d == 29)
+            t[d] = row({{1, 2}, {4, 3}, {9, 4}});
+        else
+            t[d] = row({{1, 2}, {4, 3}, {9, 4}, {25, 5}});
+    }
+    return t;
+}
+
+constexpr std::array<std::uint8_t, 32> compute_null_move_reductions() {
+    std::array<std::uint8_t, 32> t{};
+    for (int d = 3; d <= 27; ++d) t[d] = 2;
+    t[28] = t[29] = 3;
+    t[30] = t[31] = 4;
+    return t;
+}
+
+} // namespace
+
+default_search_control::default_search_control()
+    : late_move_reductions(compute_late_move_reductions()),
+      null_move_reductions(compute_null_move_reductions()), cache(std::size_t(1) << 21) {}
+
+default_search_control::eval_data_t* default_search_control::slot(std::uint64_t key) {
+    return &cache[key >> ((64 - cache_index_bits) & 63)];
+}
+
+default_search_control::eval_data_t const* default_search_control::slot(std::uint64_t key) const {
+    return &cache[key >> ((64 - cache_index_bits) & 63)];
+}
+
+std::optional<default_search_control::cache_hit_t>
+default_search_control::cached_eval(chessboard const& board, unsigned char depth) const {
+    if (cache.empty()) return std::nullopt;
+    auto const* entry = slot(board.key.key);
+    if (entry->depth < depth || entry->key != board.key.key) return std::nullopt;
+    cache_hits.fetch_add(1);
+    return cache_hit_t{entry->score, entry->bound, entry->best_move};
+}
+
+std::optional<default_search_control::cache_hit_t>
+default_search_control::cached_eval_any_depth(chessboard const& board) const {
+    if (cache.empty()) return std::nullopt;
+    auto const* entry = slot(board.key.key);
+    if (entry->key != board.key.key) return std::nullopt;
+    cache_hits.fetch_add(1);
+    return cache_hit_t{entry->score, entry->bound, entry->best_move};
+}
+
+void default_search_control::store(chessboard const& board, int score, move best,
+                                   std::uint8_t bound, unsigned depth, unsigned ply) {
+    if (cache.empty()) return;
+    if (is_mate_score(score)) score += score > 0 ? int(ply) : -int(ply);
+    *slot(board.key.key) = {board.key.key, score, best, bound, std::uint8_t(depth)};
+}
+
+void default_search_control::clear_cache() { std::fill(cache.begin(), cache.end(), eval_data_t{}); }
+
+void default_search_control::resize_cache(int mb) {
+    std::uint64_t const bytes = std::uint64_t(std::int64_t(mb)) << 20;
+    if (mb < 0 || bytes < sizeof(eval_data_t)) {
+        cache.clear();
+        cache.shrink_to_fit();
+        cache_index_bits = -1;
+        return;
+    }
+    std::uint64_t const entries = std::bit_floor(bytes / sizeof(eval_data_t));
+    cache.resize(entries);
+    cache.shrink_to_fit();
+    cache_index_bits = std::countr_zero(entries);
+}
+
+} // namespace varnel

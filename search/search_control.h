@@ -1,0 +1,100 @@
+#pragma once
+// Everything the search keeps between nodes and between searches: the constant tuning tables,
+// the ordering tables, the per-ply scratch tables, the transposition cache and the counters.
+#include "board/chessboard.h"
+#include "board/types.h"
+#include "dorn/fixed_capacity_vector.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace varnel {
+
+// The search window, passed by value.
+template <class Score>
+struct alpha_beta_pruning {
+    Score alpha;
+    Score beta;
+};
+
+inline constexpr int full_window = 2147483647;
+inline constexpr int mate_score = 200000;     // p - 200000: the side to move is mated at ply p
+inline constexpr int mate_range_low = 100000; // 100000 <= |score| <= 200000 are mate scores
+inline constexpr unsigned max_ply = 64;       // the per-ply tables hold 64 plies
+
+constexpr bool is_mate_score(int score) {
+    return (score >= mate_range_low && score <= mate_score) ||
+           (score <= -mate_range_low && score >= -mate_score);
+}
+
+using pv_line = dorn::fixed_capacity_vector<move, max_ply>;
+
+enum cache_bound : std::uint8_t { exact = 0, lower = 1, upper = 2 };
+
+class default_search_control {
+  public:
+    // One cache entry, 16 bytes; a value-initialised entry is all zeros.
+    struct eval_data_t {
+        std::uint64_t key = 0;
+        std::int32_t score = 0;
+        move best_move = 0;
+        std::uint8_t bound = exact;
+        std::uint8_t depth = 0;
+    };
+    static_assert(sizeof(eval_data_t) == 16);
+
+    struct cache_hit_t {
+        int score;
+        std::uint8_t bound;
+        move best_move;
+    };
+
+    default_search_control();
+
+    // Constant tuning tables: every engine starts with the same image of them.
+    std::array<std::array<std::uint8_t, 32>, 32> late_move_reductions;
+    std::array<std::uint8_t, 32> null_move_reductions;
+    int quiescence_delta_margin = 1556;
+    std::array<int, 4> futility_margins{0, 122, 227, 382};
+    std::array<int, 4> futility_cutoff_margins{0, 109, 598, 1103};
+    std::array<int, 5> razoring_margins{0, 704, 1144, 1228, 1464};
+    std::array<int, 5> static_null_margins{0, 283, 434, 922, 2203};
+
+    std::array<std::array<unsigned, 64>, 7> history{};
+    std::array<int, max_ply> static_evals{};
+    std::array<unsigned, max_ply> move_counts{};
+    std::array<std::array<move, 2>, max_ply> killer_moves{};
+
+    std::vector<eval_data_t> cache;
+    int cache_index_bits = 21;
+
+    std::atomic<unsigned> nodes{0};
+    mutable std::atomic<unsigned> cache_hits{0}; // probes are const but count their hits
+    std::atomic<unsigned> seldepth{0};
+    std::atomic<unsigned> quiescent_nodes{0};
+    std::atomic<unsigned> traversed_nodes{0};
+
+    std::array<pv_line, max_ply> pv_table{};
+
+    // The cache. One slot per key (its top cache_index_bits bits), no buckets, no replacement
+    // rule. An empty cache (Hash 0) misses every probe and skips every store.
+    std::optional<cache_hit_t> cached_eval(chessboard const& board, unsigned char depth) const;
+    // Reads the key's slot whatever its depth (the quiescence search's probe).
+    std::optional<cache_hit_t> cached_eval_any_depth(chessboard const& board) const;
+    // Stores with mate-range scores put in the storing node's terms (ply added to a positive mate
+    // score, subtracted from a negative one).
+    void store(chessboard const& board, int score, move best, std::uint8_t bound, unsigned depth,
+               unsigned ply);
+    void clear_cache();
+    // Entries become mb * 2^20 / 16 rounded down to a power of two; survivors keep their slots.
+    void resize_cache(int mb);
+
+  private:
+    eval_data_t* slot(std::uint64_t key);
+    eval_data_t const* slot(std::uint64_t key) const;
+};
+
+} // namespace varnel

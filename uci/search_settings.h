@@ -1,0 +1,21 @@
+#pragma once
+// The limits of one search, as the "go" command gives them.
+#include "board/types.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <istream>
+#include <optional>
+
+namespace varnel::uci {
+
+struct search_settings {
+    // Remaining clock time per side, white first; empty when "go" gave none for that side.
+    std::array<std::optional<std::chrono::milliseconds>, 2> time_left{};
+    std::array<std::chrono::milliseconds, 2> increment{};
+    std::optional<std::uint32_t> moves_to_go{};
+    std::uint32_t depth = 41;
+};
+
+} // namespace varnel::uci
