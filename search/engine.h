@@ -4,7 +4,9 @@
 #include "board/chessboard.h"
 #include "search/search_control.h"
 #include "uci/debug_setting.h"
+#include "uci/option_description.h"
 
+#include <array>
 #include <atomic>
 
 namespace varnel::engine {
@@ -21,6 +23,15 @@ class morvath {
   public:
     chessboard board;
     default_search_control control;
+    // False until the first "position" or "ucinewgame", and again after a FEN that was rejected:
+    // the board then holds nothing to search.
+    bool has_position = false;
+
+    // The options "uci" lists and "setoption" changes; an option's place in the list is its
+    // index. Hash is the cache size in MiB.
+    inline static std::array<uci::option_description, 1> const option_list{{
+        {"Hash", uci::option_value<uci::option_type::spin>{32, 0, 4096}},
+    }};
 
     // Searches the current board within the limits of `settings` and returns the move to play
     // (the zero move when there is none). Defined in search/driver.h.
