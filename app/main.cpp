@@ -1,15 +1,10 @@
-// Until the protocol front end is in place: read lines until "quit" or the end of input.
-#include <iostream>
-#include <sstream>
-#include <string>
+#include "search/engine.h"
+#include "uci/command_loop.h"
+#include "uci/stdio.h"
+#include "uci/wrapper.h"
 
 int main() {
-    for (std::string line; std::getline(std::cin, line);) {
-        std::istringstream words(line);
-        std::string command;
-        words >> command;
-        if (command == "quit") break;
-        std::cerr << "info string Unknown command '" << command << "' ;_;\n";
-    }
+    using namespace varnel;
+    uci::run_cli<uci::wrapper<engine::morvath, uci::stdio>>(uci::stdio{});
     return 0;
 }

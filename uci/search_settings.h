@@ -18,4 +18,9 @@ struct search_settings {
     std::uint32_t depth = 41;
 };
 
+// Reads "wtime", "btime", "winc", "binc", "movestogo" and "depth", each followed by its number,
+// in any order. The first other word stops the reading (so "infinite", "movetime" and the rest
+// change nothing); a malformed number stores 0 in its field and stops it too.
+std::istream& operator>>(std::istream& in, search_settings& settings);
+
 } // namespace varnel::uci

@@ -1,0 +1,36 @@
+#include "uci/position_setup.h"
+
+#include "board/fen.h"
+#include "uci/move_text.h"
+
+namespace varnel::uci {
+
+std::optional<move> find_legal_move(chessboard const& board, move wanted) {
+    bool const wants_promotion = kind_of(wanted) == promotion;
+    for (move const m : board.list_moves()) {
+        if (move_from(m) != move_from(wanted) || move_to(m) != move_to(wanted)) continue;
+        bool const is_promotion = kind_of(m) == promotion;
+        if (is_promotion != wants_promotion) continue;
+        if (is_promotion && promotion_piece(m) != promotion_piece(wanted)) continue;
+        return m;
+    }
+    return std::nullopt;
+}
+
+position_outcome set_position(chessboard& board, board_position const& position) {
+    auto read = read_fen(position.fen);
+    if (auto const* reason = std::get_if<std::string>(&read)) return {false, *reason};
+    board = std::move(std::get<chessboard>(read));
+    for (move const wanted : position.moves) {
+        auto const legal = find_legal_move(board, wanted);
+        if (!legal)
+            return {true, "Illegal move '" + move_text(wanted) +
+                              "': it and the moves after it are ignored"};
+        // Made one by one so that the game's positions stay in the board's histories, where the
+        // search's repetition test finds them.
+        board.do_move(*legal);
+    }
+    return {true, {}};
+}
+
+} // namespace varnel::uci

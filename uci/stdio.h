@@ -1,0 +1,45 @@
+#pragma once
+// The console: protocol lines in on standard input, replies out on standard output, diagnostics
+// out on standard error. Every line goes out whole, under one lock, and is flushed at once, so
+// lines from the command loop, the worker and the search never mix within a line.
+//
+// It lives in a header rather than beside the command loop because the search writes its "info"
+// lines through it and its tests include it too; the mutexes are inline statics so that the
+// whole program shares one of each.
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace varnel::uci {
+
+class stdio {
+  public:
+    // The next line without its '\n', or nothing once standard input has ended.
+    static std::optional<std::string> input() {
+        static std::string str;
+        std::lock_guard lock(input_mutex);
+        if (!std::getline(std::cin, str, std::cin.widen('\n'))) return std::nullopt;
+        return str;
+    }
+
+    template <class... Pieces>
+    static void write_line(Pieces const&... pieces) {
+        std::lock_guard lock(output_mutex);
+        (std::cout << ... << pieces) << '\n';
+        std::cout.flush();
+    }
+
+    // A diagnostic: "info string " and the pieces, on standard error.
+    template <class... Pieces>
+    static void write_diagnostic(Pieces const&... pieces) {
+        std::lock_guard lock(output_mutex);
+        (std::cerr << "info string " << ... << pieces) << '\n';
+        std::cerr.flush();
+    }
+
+    inline static std::mutex input_mutex;
+    inline static std::mutex output_mutex;
+};
+
+} // namespace varnel::uci

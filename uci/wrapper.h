@@ -1,0 +1,191 @@
+#pragma once
+// The protocol adapter: owns the engine, one worker thread and the queue of jobs it runs.
+//
+// Commands that only answer or flip a flag are done at once on the thread that reads the input;
+// commands that read or change the engine become jobs, run one at a time in arrival order, each
+// holding engine_mutex while it uses the engine. So "stop" and "isready" are answered while a
+// search runs.
+#include "search/engine.h"
+#include "uci/board_position.h"
+#include "uci/debug_setting.h"
+#include "uci/move_text.h"
+#include "uci/option.h"
+#include "uci/position_setup.h"
+#include "uci/search_settings.h"
+#include "vask/locked_queue.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace varnel::uci {
+
+template <class Engine, class IO>
+class wrapper {
+  public:
+    explicit wrapper(IO io_policy) : io(io_policy) {
+        // Started last: the loop uses the queue and the flags, which exist only from here on.
+        worker = std::thread([this] {
+            while (jobs.pop()()) {
+            }
+        });
+    }
+
+    wrapper(wrapper const&) = delete;
+    wrapper& operator=(wrapper const&) = delete;
+
+    ~wrapper() {
+        stop_flag.exchange(true);
+        // Jobs still waiting are dropped unrun; the running one finishes (a search ends at once
+        // and still writes its "bestmove").
+        while (jobs.try_pop()) {
+        }
+        jobs.push([] { return false; });
+        worker.join();
+    }
+
+    void stop() { stop_flag.exchange(true); }
+
+    void isready() { io.write_line("readyok"); }
+
+    void do_register() {
+        io.write_diagnostic(
+            "register is not implemented yet, as it is not needed for my engine ;-)\n");
+    }
+
+    void ponderhit() {
+        io.write_diagnostic(
+            "ponderhit is not implemented yet, as it is not needed for my engine ;-)\n");
+    }
+
+    void debug(debug_setting value) { debug_state.exchange(value); }
+
+    void uci() {
+        io.write_line("id name ", "morvath v0.1");
+        io.write_line("id author ", "Tavrin");
+        for (auto const& description : Engine::option_list)
+            io.write_line(describe_option(description));
+        io.write_line("uciok");
+    }
+
+    void ucinewgame() {
+        stop_flag.exchange(true);
+        jobs.push([this] {
+            std::lock_guard lock(engine_mutex);
+            engine.board.setup(start_position_fen);
+            engine.has_position = true;
+            engine.control.clear_cache();
+            return true;
+        });
+    }
+
+    void position(board_position value) {
+        stop_flag.exchange(true);
+        jobs.push([this, value = std::move(value)] {
+            std::lock_guard lock(engine_mutex);
+            auto const outcome = set_position(engine.board, value);
+            engine.has_position = outcome.has_position;
+            if (outcome.complaint) io.write_diagnostic(*outcome.complaint);
+            return true;
+        });
+    }
+
+    void go(search_settings settings) {
+        if (debug_state.load() == debug_setting::on) write_search_echo(settings);
+        stop_flag.exchange(false);
+        jobs.push([this, settings] {
+            move best = 0;
+            bool has_position = false;
+            {
+                std::lock_guard lock(engine_mutex);
+                has_position = engine.has_position;
+                if (has_position)
+                    best = engine.search(engine::control_t<IO>{&stop_flag, io, &debug_state},
+                                         settings);
+            }
+            if (!has_position)
+                io.write_diagnostic(
+                    "No position to search: send \"position\" or \"ucinewgame\" first");
+            // "0000" is the protocol's null move: no legal move, or nothing to search.
+            if (best == 0)
+                io.write_line("bestmove ", "0000");
+            else
+                io.write_line("bestmove ", move_text(best));
+            return true;
+        });
+    }
+
+    void setoption(option value) {
+        io.write_line("info string trying to set option '", value.name, "' to '", value.value, "'");
+        auto const& options = Engine::option_list;
+        std::size_t index = 0;
+        while (index < options.size() && options[index].name != value.name) ++index;
+        if (index == options.size()) {
+            io.write_line("info string unknown option '", value.name, "'");
+            return;
+        }
+        auto const conversion = convert_option_value(options[index], value.value);
+        if (conversion.complaint) io.write_diagnostic(*conversion.complaint);
+        if (!conversion.value) {
+            io.write_diagnostic("Option '", value.name, "' found, but failed to parse its value");
+            return;
+        }
+        auto const megabytes = cache_megabytes(index, *conversion.value);
+        if (!megabytes) {
+            io.write_diagnostic("Option '", value.name,
+                                "' found and parsed, but engine does not yet support it. Please "
+                                "implement set_option(",
+                                index, "...)");
+            return;
+        }
+        jobs.push([this, mb = *megabytes] {
+            std::lock_guard lock(engine_mutex);
+            try {
+                engine.control.resize_cache(mb);
+            } catch (std::bad_alloc const&) {
+                // The cache is left as it was: a failed resize allocates nothing.
+                io.write_diagnostic("Could not allocate a cache of ", mb,
+                                    " MiB; the cache keeps its size");
+            }
+            return true;
+        });
+    }
+
+    // Touched by the command loop's thread: io, stop_flag, debug_state and jobs (push only).
+    // Everything in engine is touched only by jobs holding engine_mutex.
+    IO io;
+    std::mutex engine_mutex;
+    Engine engine;
+    std::thread worker;
+    std::atomic<bool> stop_flag{false};
+    vask::locked_queue<std::function<bool()>> jobs;
+    std::atomic<debug_setting> debug_state{debug_setting::off};
+
+  private:
+    // The engine applies one option, Hash (index 0), given in MiB: a spin value as it is, a check
+    // value as 0 or 1. Nothing else has a setter.
+    static std::optional<int> cache_megabytes(std::size_t index, option_setting const& value) {
+        if (index != 0) return std::nullopt;
+        if (auto const* number = std::get_if<int>(&value)) return *number;
+        if (auto const* flag = std::get_if<bool>(&value)) return *flag ? 1 : 0;
+        return std::nullopt;
+    }
+
+    void write_search_echo(search_settings const& settings) {
+        std::string text = "info string starting search with: ";
+        auto const ms = [](std::chrono::milliseconds t) { return std::to_string(t.count()); };
+        if (settings.time_left[white])
+            text += "White remaining: " + ms(*settings.time_left[white]) + "ms ";
+        if (settings.time_left[black])
+            text += "Black remaining: " + ms(*settings.time_left[black]) + "ms ";
+        text += "White increment: " + ms(settings.increment[white]) + "ms ";
+        text += "Black increment: " + ms(settings.increment[black]) + "ms ";
+        if (settings.moves_to_go) text += std::to_string(*settings.moves_to_go) + " moves to go ";
+        text += std::to_string(settings.depth) + " plies to search";
+        io.write_line(text);
+    }
+};
+
+} // namespace varnel::uci
