@@ -17,7 +17,7 @@ namespace varnel::eval {
 using piece_square_table = std::array<std::array<std::array<int, 64>, 7>, 2>;
 using mobility_table = std::array<std::array<int, 28>, 7>;
 using material_keyed_table = std::array<int, 56>;
-using material_table = std::array<int, 7>;
+using material_value_table = std::array<int, 7>;
 
 piece_square_table const& get_default_piece_square_table();
 piece_square_table const& get_endgame_piece_square_table();
@@ -34,7 +34,7 @@ material_keyed_table const& get_secondary_pawnshield_table();
 material_keyed_table const& get_open_files_table();
 
 // Plain piece values for the static exchange: pawn 1, minor 3, rook 5, queen 9, king 10000.
-material_table const& get_material_table();
+material_value_table const& get_material_table();
 
 // Tells apart zero, one and two-or-more knights, bishops and rooks and whether a queen is there:
 // 18 knights + 6 bishops + 2 rooks + queen, in 0..53. Pawns and kings do not count.

@@ -1,0 +1,24 @@
+#include "eval/insufficient_material.h"
+
+namespace varnel::eval {
+
+bool is_insufficient_material(chessboard const& board) {
+    if (board.piece_bitboards[pawn] || board.piece_bitboards[rook] || board.piece_bitboards[queen])
+        return false;
+
+    int const white_knights = board.pieces(white, knight).count();
+    int const white_bishops = board.pieces(white, bishop).count();
+    int const black_knights = board.pieces(black, knight).count();
+    int const black_bishops = board.pieces(black, bishop).count();
+
+    // Bare kings, or one minor piece on the board.
+    if (white_knights + white_bishops + black_knights + black_bishops <= 1) return true;
+    // Two knights cannot force mate on a bare king (with a defender's piece they sometimes can).
+    if (white_knights == 2 && white_bishops == 0 && black_knights == 0 && black_bishops == 0)
+        return true;
+    if (black_knights == 2 && black_bishops == 0 && white_knights == 0 && white_bishops == 0)
+        return true;
+    return false;
+}
+
+} // namespace varnel::eval

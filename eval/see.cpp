@@ -1,0 +1,93 @@
+#include "eval/see.h"
+
+#include "eval/tables.h"
+#include "movegen/attacks.h"
+
+namespace varnel::eval {
+
+namespace {
+
+// Squares holding a piece of type p and side c that attack `to` over the working occupancy.
+bitboard::plain attackers_of(piece_type p, side c, square to, bitboard::rotated const& occupancy,
+                             std::array<bitboard::plain, 7> const& pieces, bitboard::plain own) {
+    bitboard::plain const candidates = pieces[p] & own;
+    if (!candidates) return {};
+    switch (p) {
+    case pawn:
+        // A pawn of c attacks `to` from where a pawn of the other side on `to` would attack.
+        return candidates & pawn_attacks(to, opponent(c));
+    case knight:
+        return candidates & attacked_by_knight(to);
+    case bishop:
+        return candidates & attacked_by_bishop(to, occupancy);
+    case rook:
+        return candidates & attacked_by_rook(to, occupancy);
+    case queen:
+        return candidates & attacked_by_queen(to, occupancy);
+    case king:
+        return candidates & attacked_by_king(to);
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+template <bool Exact>
+bool see(chessboard const& board, move m, see_tag<Exact>) {
+    static_assert(!Exact, "only the yes/no form of the exchange is built");
+    auto const& values = get_material_table();
+    square const from = move_from(m);
+    square const to = move_to(m);
+
+    side const mover = board.side_bitboards[white].test(from) ? white : black;
+    std::array<int, 2> sign{};
+    sign[mover] = 1;
+    sign[opponent(mover)] = -1;
+
+    // Pieces leave these copies as they capture, uncovering whatever stands behind them.
+    bitboard::rotated occupancy = board.occupancy;
+    std::array<bitboard::plain, 7> pieces = board.piece_bitboards;
+
+    // The pawn taken en passant is not on the destination square but is still worth a pawn.
+    int balance = kind_of(m) == en_passant ? values[pawn] : values[board.mailbox[to]];
+    int on_square = values[board.mailbox[from]];
+    occupancy.unset(from);
+    pieces[board.mailbox[from]].unset(from);
+
+    side c = opponent(mover);
+    for (;;) {
+        piece_type attacker_type = none;
+        bitboard::plain found{};
+        for (piece_type p : attack_order) {
+            found = attackers_of(p, c, to, occupancy, pieces, board.side_bitboards[c]);
+            if (found) {
+                attacker_type = p;
+                break;
+            }
+        }
+        if (attacker_type == none) return balance >= 0;
+
+        square const a = found.lowest();
+        occupancy.unset(a);
+        pieces[attacker_type].unset(a);
+        balance += on_square * sign[c];
+        on_square = values[attacker_type];
+        side const next = opponent(c);
+
+        // The side to capture next is behind: it goes on.
+        if (balance * sign[next] < 0) {
+            c = next;
+            continue;
+        }
+        // It is ahead and simply stops capturing.
+        if (balance != 0) return balance >= 0;
+        // Level: the mover is content; the opponent may still try to win something.
+        if (next == mover) return true;
+        c = next;
+    }
+}
+
+template bool see<false>(chessboard const&, move, see_tag<false>);
+
+} // namespace varnel::eval
