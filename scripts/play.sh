@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the engine and starts the variant that suits this processor. Build output goes to
+# standard error, so standard output carries only the engine's protocol lines.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVATH_TESTS=OFF >&2
+cmake --build "$build" >&2
+flags=$(grep -m1 '^flags' /proc/cpuinfo || true)
+has() { [[ " $flags " == *" $1 "* ]]; }
+if has avx2 && has popcnt && has bmi1; then
+  variant=avx2
+elif has bmi2 && has popcnt && has bmi1; then
+  variant=bmi2
+else
+  variant=base
+fi
+exec "$build/bin/morvath-$variant"

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, when it is missing (Debian/Ubuntu, as root or via sudo).
+set -euo pipefail
+needed=(cmake ninja-build g++ libgtest-dev binutils)
+missing=()
+for package in "${needed[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "installing: ${missing[*]}" >&2
+  $sudo apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2
+fi

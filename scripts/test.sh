@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the release build of all three CPU variants (unit tests, protocol
+# sessions, deep perft, variant and instruction checks), then the unit tests and protocol sessions
+# again under AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board checks) and under
+# ThreadSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+jobs=$(nproc)
+
+run() { # name, ctest arguments, cmake arguments...
+  local name=$1 ctest_args=$2
+  shift 2
+  local build="$root/build/$name"
+  echo "=== $name build ==="
+  cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
+  cmake --build "$build" -j "$jobs"
+  echo "=== $name tests ==="
+  (cd "$build" && ctest -j "$jobs" --output-on-failure $ctest_args)
+}
+
+run release "" -DCMAKE_BUILD_TYPE=Release
+run asan "-LE slow" -DCMAKE_BUILD_TYPE=Debug -DMORVATH_VARIANTS=avx2 \
+  -DMORVATH_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-O1
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+run tsan "-LE slow" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMORVATH_VARIANTS=avx2 -DMORVATH_SANITIZE=thread
+echo "all test builds passed"

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Disassembles the built programs: the baseline ones must not contain a single POPCNT, TZCNT,
+# LZCNT, BMI or AVX instruction; the fast ones must really use population count and trailing-zero
+# count (and the AVX2 build its 256-bit registers).
+set -euo pipefail
+bin=$1
+status=0
+mnemonics() { objdump -d --no-show-raw-insn "$1" | awk -F'\t' 'NF >= 2 {split($2, w, " "); print w[1], $2}'; }
+
+forbidden='^(popcnt|tzcnt|lzcnt|andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx|v[a-z0-9]+) '
+for program in "$bin"/morvath-base "$bin"/morvath-*-base; do
+  [ -e "$program" ] || continue
+  hits=$(mnemonics "$program" | grep -E "$forbidden" | grep -v -E '^(verr|verw) ' || true)
+  if [ -n "$hits" ]; then
+    echo "FAIL: $(basename "$program") contains forbidden instructions:"
+    echo "$hits" | sort | uniq -c | sort -rn | head -20
+    status=1
+  else
+    echo "ok: $(basename "$program") has no POPCNT, TZCNT, LZCNT, BMI or AVX instruction"
+  fi
+done
+
+require() { # program, what, regex
+  if mnemonics "$1" | grep -q -E "$3"; then
+    echo "ok: $(basename "$1") uses $2"
+  else
+    echo "FAIL: $(basename "$1") does not use $2"
+    status=1
+  fi
+}
+# The perft tool of the first variant has no suffix; the others carry theirs.
+for program in "$bin"/morvath-perft "$bin"/morvath-perft-bmi2; do
+  [ -e "$program" ] || continue
+  [[ $(basename "$program") == morvath-perft && ! -e "$bin/morvath-avx2" ]] && continue
+  require "$program" popcnt '^popcnt '
+  require "$program" tzcnt '^tzcnt '
+done
+[ -e "$bin/morvath-avx2" ] && require "$bin/morvath-perft" "256-bit OR" '^vpor .*%ymm'
+exit $status

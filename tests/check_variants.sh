@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The three CPU variants must agree: the same perft counts (root move by root move) and, when the
+# bench is built, the same bench node count.
+set -euo pipefail
+bin=$1
+shared=$2
+status=0
+compare() { # label, command for each variant suffix
+  local label=$1
+  shift
+  local reference="" output
+  for suffix in "" -bmi2 -base; do
+    output=$("$@" "$suffix" | grep -v -E '^(nps|time)' )
+    if [ -z "$reference" ]; then
+      reference=$output
+    elif [ "$output" != "$reference" ]; then
+      echo "FAIL: $label differs for variant${suffix}"
+      status=1
+    fi
+  done
+  echo "ok: $label: $(echo "$reference" | tail -1)"
+}
+perft() { "$bin/morvath-perft$3" --divide "$1" "$2"; }
+while IFS=';' read -r fen depth nodes; do
+  case "$fen" in ''|'#'*) continue ;; esac
+  [ "$nodes" -le 3000000 ] || continue
+  compare "perft $depth $fen" perft "$depth" "$fen"
+done < "$shared/perft.epd"
+if [ -x "$bin/morvath-bench" ]; then
+  bench() { "$bin/morvath-bench$1" | tail -1; }
+  compare "bench signature" bench
+fi
+exit $status

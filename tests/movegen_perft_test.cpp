@@ -1,0 +1,23 @@
+#include "perft_table.h"
+#include "test_boards.h"
+
+#include <gtest/gtest.h>
+
+namespace varnel {
+namespace {
+
+TEST(Perft, QuickReferenceRows) {
+    auto const rows = testing::perft_rows();
+    ASSERT_GT(rows.size(), 100u) << "reference table not found";
+    int run = 0;
+    for (auto const& row : rows) {
+        if (row.nodes > testing::quick_perft_limit) continue;
+        auto board = testing::board_from(row.fen);
+        EXPECT_EQ(testing::perft(board, row.depth), row.nodes) << row.fen << " depth " << row.depth;
+        ++run;
+    }
+    EXPECT_GT(run, 80);
+}
+
+} // namespace
+} // namespace varnel
