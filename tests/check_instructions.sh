@@ -21,7 +21,7 @@ for program in "$bin"/morvath-base "$bin"/morvath-*-base; do
 done
 
 require() { # program, what, regex
-  if mnemonics "$1" | grep -q -E "$3"; then
+  if mnemonics "$1" | grep -E "$3" >/dev/null; then
     echo "ok: $(basename "$1") uses $2"
   else
     echo "FAIL: $(basename "$1") does not use $2"
