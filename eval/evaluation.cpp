@@ -32,6 +32,7 @@ evaluation_parameters_t make_evaluation_parameters() {
 namespace {
 
 using counts_t = dorn::enum_map<piece_type, unsigned, 7>;
+using bitboard::plain;
 
 // Rook against one or two minor pieces, nothing else but kings: the minor side holds.
 bool is_drawn_material(std::array<counts_t, 2> const& counts) {
@@ -47,41 +48,42 @@ bool is_drawn_material(std::array<counts_t, 2> const& counts) {
     return false;
 }
 
-// Everything the evaluation counts for one side.
-struct side_terms_t {
-    int pst_default = 0;
-    int pst_endgame = 0;
-    int mobility = 0;
-    bitboard::plain attacked{};
-    counts_t king_attackers{};
-    std::array<int, 9> terms{};
-};
+counts_t material_counts(chessboard const& board, side c) {
+    counts_t counts{};
+    for (piece_type p : {pawn, knight, bishop, rook, queen})
+        counts[p] = unsigned(board.pieces(c, p).count());
+    return counts;
+}
+
+plain attacks_of(piece_type p, square s, bitboard::rotated const& occupancy) {
+    switch (p) {
+    case knight:
+        return attacked_by_knight(s);
+    case bishop:
+        return attacked_by_bishop(s, occupancy);
+    case rook:
+        return attacked_by_rook(s, occupancy);
+    default:
+        return attacked_by_queen(s, occupancy);
+    }
+}
 
 } // namespace
 
-template <class Score, class Params>
-Score default_evaluation(chessboard const& board, Params const& params) {
-    using bitboard::plain;
-
-    std::array<counts_t, 2> counts{};
-    counts_t totals{};
-    for (side c : {white, black}) {
-        for (piece_type p : {pawn, knight, bishop, rook, queen}) {
-            counts[c][p] = unsigned(board.pieces(c, p).count());
-            if (p != pawn) totals[p] += counts[c][p];
-        }
-    }
-    if (is_drawn_material(counts)) return Score(0);
-
+std::array<side_terms_t, 2> collect_side_terms(chessboard const& board,
+                                               evaluation_parameters_t const& params) {
     static pawnshield_mask_set const pawnshield_masks = compute_pawnshield_masks();
 
-    std::array<unsigned, 2> const matkey{extract_and_compute_material_factor_key(counts[white]),
-                                         extract_and_compute_material_factor_key(counts[black])};
+    std::array<unsigned, 2> const matkey{
+        extract_and_compute_material_factor_key(material_counts(board, white)),
+        extract_and_compute_material_factor_key(material_counts(board, black))};
     auto const pawn_info = compute_pawn_sets(board.pieces(white, pawn), board.pieces(black, pawn));
     std::array<plain, 2> const king_zone{attacked_by_king(board.king_squares[white]),
                                          attacked_by_king(board.king_squares[black])};
 
     std::array<side_terms_t, 2> t{};
+    std::array<plain, 2> attacked{};
+    std::array<counts_t, 2> king_attackers{};
     for (side c : {white, black}) {
         side const e = opponent(c);
         auto& st = t[c];
@@ -94,27 +96,13 @@ Score default_evaluation(chessboard const& board, Params const& params) {
                 st.pst_default += dpst[p][s];
                 st.pst_endgame += epst[p][s];
                 if (p == pawn || p == king) continue;
-                plain a;
-                switch (p) {
-                case knight:
-                    a = attacked_by_knight(s);
-                    break;
-                case bishop:
-                    a = attacked_by_bishop(s, board.occupancy);
-                    break;
-                case rook:
-                    a = attacked_by_rook(s, board.occupancy);
-                    break;
-                default:
-                    a = attacked_by_queen(s, board.occupancy);
-                    break;
-                }
+                plain const a = attacks_of(p, s, board.occupancy);
                 st.mobility += params.mobility_tables[p][(a - own).count()];
-                st.attacked |= a;
-                if (a & king_zone[e]) st.king_attackers[p] += 1;
+                attacked[c] |= a;
+                if (a & king_zone[e]) king_attackers[c][p] += 1;
             }
         }
-        st.attacked |= king_zone[c] | pawn_info[c].attacks;
+        attacked[c] |= king_zone[c] | pawn_info[c].attacks;
     }
 
     for (side c : {white, black}) {
@@ -122,51 +110,61 @@ Score default_evaluation(chessboard const& board, Params const& params) {
         auto const& ps = pawn_info[c];
         plain const pawns = board.pieces(c, pawn);
         plain const open = ~ps.files;
-        auto& n = t[c].terms;
-        n[0] = ps.isolated.count();
-        n[1] = (ps.backward - ps.isolated).count();
-        n[2] = ps.doubled.count();
-        n[3] = ps.passed.count();
-        n[4] = (pawns & ps.attacks).count();
-        n[5] = (board.pieces(c, knight) & ps.outposts).count();
-        n[6] = (board.pieces(c, rook) & open).count();
-        n[7] = (t[c].attacked - t[e].attacked).count();
-        n[8] = (board.side_bitboards[e] & t[c].attacked).count();
-    }
+        auto const at = [&](term x) -> int& { return t[c].counts[static_cast<std::size_t>(x)]; };
+        at(term::isolated_pawns) = ps.isolated.count();
+        at(term::backward_pawns) = (ps.backward - ps.isolated).count();
+        at(term::doubled_pawns) = ps.doubled.count();
+        at(term::passed_pawns) = ps.passed.count();
+        at(term::protected_pawns) = (pawns & ps.attacks).count();
+        at(term::knight_outposts) = (board.pieces(c, knight) & ps.outposts).count();
+        at(term::rooks_on_open_files) = (board.pieces(c, rook) & open).count();
+        at(term::controlled_squares) = (attacked[c] - attacked[e]).count();
+        at(term::threatened_pieces) = (board.side_bitboards[e] & attacked[c]).count();
 
-    std::array<weight_pair, 9> const weights{
-        params.isolated_pawn,  params.backward_pawn,  params.doubled_pawn,
-        params.passed_pawn,    params.protected_pawn, params.knight_outpost,
-        params.rook_open_file, params.square_control, params.threatened_pieces};
-
-    // King safety of side c: its attack on the enemy king and its own shelter.
-    auto king_terms = [&](side c) {
-        side const e = opponent(c);
+        // King safety: the attack on the enemy king weighs by the attacking pieces, the shelter
+        // and the castling rights by what the enemy has left to attack with.
         square const kc = board.king_squares[c];
-        plain const pawns = board.pieces(c, pawn);
         plain const first = pawnshield_masks.first[c][kc];
         plain const second = pawnshield_masks.second[c][kc];
         unsigned const enemy_key = matkey[e];
-        int const attack_key = int(extract_and_compute_material_factor_key(t[c].king_attackers));
-        return (t[c].attacked & king_zone[e]).count() *
-                   params.kingsquare_attacker_table[attack_key] +
-               params.castling_index[board.castling_rights[c]] *
-                   params.castling_rights_table[enemy_key] +
-               (pawns & first).count() * params.primary_pawnshield_table[enemy_key] +
-               (pawns & second).count() * params.secondary_pawnshield_table[enemy_key] +
-               (first & ~pawn_info[c].files).count() * params.open_files_table[enemy_key];
-    };
+        unsigned const attack_key = extract_and_compute_material_factor_key(king_attackers[c]);
+        t[c].king_safety =
+            (attacked[c] & king_zone[e]).count() * params.kingsquare_attacker_table[attack_key] +
+            params.castling_index[board.castling_rights[c]] *
+                params.castling_rights_table[enemy_key] +
+            (pawns & first).count() * params.primary_pawnshield_table[enemy_key] +
+            (pawns & second).count() * params.secondary_pawnshield_table[enemy_key] +
+            (first & open).count() * params.open_files_table[enemy_key];
+    }
+    return t;
+}
 
+template <class Score, class Params>
+Score default_evaluation(chessboard const& board, Params const& params) {
+    std::array<counts_t, 2> const counts{material_counts(board, white),
+                                         material_counts(board, black)};
+    if (is_drawn_material(counts)) return Score(0);
+
+    counts_t totals{};
+    for (piece_type p : {knight, bishop, rook, queen})
+        totals[p] = counts[white][p] + counts[black][p];
+
+    auto const t = collect_side_terms(board, params);
     side const s = board.side_to_move;
     side const o = opponent(s);
+
+    std::array<weight_pair, term_count> const weights{
+        params.isolated_pawn,  params.backward_pawn,  params.doubled_pawn,
+        params.passed_pawn,    params.protected_pawn, params.knight_outpost,
+        params.rook_open_file, params.square_control, params.threatened_pieces};
     int default_half = t[s].pst_default - t[o].pst_default;
     int endgame_half = t[s].pst_endgame - t[o].pst_endgame;
-    for (std::size_t i = 0; i < weights.size(); ++i) {
-        int const diff = t[s].terms[i] - t[o].terms[i];
+    for (std::size_t i = 0; i < term_count; ++i) {
+        int const diff = t[s].counts[i] - t[o].counts[i];
         default_half += weights[i].first * diff;
         endgame_half += weights[i].second * diff;
     }
-    int const unblended = t[s].mobility - t[o].mobility + king_terms(s) - king_terms(o);
+    int const unblended = t[s].mobility - t[o].mobility + t[s].king_safety - t[o].king_safety;
 
     double const phase =
         double(params.phase_factor_table[extract_and_compute_material_factor_key(totals)]) /

@@ -40,6 +40,35 @@ struct evaluation_parameters_t {
 // The engine's one weight set, read from the table getters.
 evaluation_parameters_t make_evaluation_parameters();
 
+// The nine counted terms, in the order of their weight pairs above.
+enum class term : std::uint8_t {
+    isolated_pawns,
+    backward_pawns,
+    doubled_pawns,
+    passed_pawns,
+    protected_pawns,
+    knight_outposts,
+    rooks_on_open_files,
+    controlled_squares,
+    threatened_pieces,
+};
+inline constexpr std::size_t term_count = 9;
+
+// What the evaluation gathers for one side before the two sides are set against each other.
+struct side_terms_t {
+    int pst_default = 0; // piece-square sum over the default table
+    int pst_endgame = 0; // piece-square sum over the endgame table
+    int mobility = 0;
+    int king_safety = 0; // attack on the enemy king, castling rights and own shelter
+    std::array<int, term_count> counts{};
+
+    int count(term t) const { return counts[static_cast<std::size_t>(t)]; }
+};
+
+// Both sides' terms, indexed by side. Defined for the engine's weight set.
+std::array<side_terms_t, 2> collect_side_terms(chessboard const& board,
+                                               evaluation_parameters_t const& params);
+
 // The score of the position for the side to move. Defined for <int, evaluation_parameters_t>.
 template <class Score, class Params>
 Score default_evaluation(chessboard const& board, Params const& params);
