@@ -97,6 +97,23 @@ void default_search_control::store(chessboard const& board, int score, move best
     *slot(board.key.key) = {board.key.key, score, best, bound, std::uint8_t(depth)};
 }
 
+void default_search_control::handle_new_best_move(chessboard const&, move m, unsigned ply) {
+    auto& row = pv_table[ply];
+    auto& next = pv_table[ply + 1];
+    row.clear();
+    row.push_back(m);
+    // A row never outgrows the table: the deepest node that writes one is two plies short of it.
+    for (std::size_t i = 0; i < next.size() && row.size() < pv_line::capacity(); ++i)
+        row.push_back(next[i]);
+    next.clear();
+}
+
+void default_search_control::reset_for_root_search() {
+    for (auto& row : pv_table) row.clear();
+    for (auto& row : history) row.fill(0);
+    for (auto& pair : killer_moves) pair = {};
+}
+
 void default_search_control::clear_cache() { std::fill(cache.begin(), cache.end(), eval_data_t{}); }
 
 void default_search_control::resize_cache(int mb) {
@@ -110,7 +127,7 @@ void default_search_control::resize_cache(int mb) {
     std::uint64_t const entries = std::bit_floor(bytes / sizeof(eval_data_t));
     cache.resize(entries);
     cache.shrink_to_fit();
-    cache_index_bits = std::countr_zero(entries);
+    cache_index_bits = bitboard::lowest_square(entries); // a power of two: its one bit
 }
 
 } // namespace varnel

@@ -71,13 +71,33 @@ class default_search_control {
     std::vector<eval_data_t> cache;
     int cache_index_bits = 21;
 
-    std::atomic<unsigned> nodes{0};
+    mutable std::atomic<unsigned> nodes{0};      // static_eval is const but counts its calls
     mutable std::atomic<unsigned> cache_hits{0}; // probes are const but count their hits
     std::atomic<unsigned> seldepth{0};
     std::atomic<unsigned> quiescent_nodes{0};
     std::atomic<unsigned> traversed_nodes{0};
 
     std::array<pv_line, max_ply> pv_table{};
+
+    // The evaluation entry: static_eval counts one node per call.
+    int static_eval(chessboard const& board) const;
+    static bool is_insufficient_material(chessboard const& board);
+
+    // Puts the legal moves of an interior node in search order: the cache move, safe captures
+    // (most valuable victim, then least valuable attacker), the ply's killers, promotions, then
+    // everything else by history count.
+    void order_moves(move_list& moves, chessboard const& board, unsigned ply) const;
+
+    // Resolves captures and promotions at a leaf; the board is restored on return.
+    int quiescent_search(chessboard& board, alpha_beta_pruning<int> window, unsigned ply);
+
+    // Row `ply` of the principal-variation table becomes m followed by row ply + 1, which is
+    // then emptied.
+    void handle_new_best_move(chessboard const& board, move m, unsigned ply);
+
+    // Empties every principal-variation row and zeroes the ordering tables: done before every
+    // root search.
+    void reset_for_root_search();
 
     // The cache. One slot per key (its top cache_index_bits bits), no buckets, no replacement
     // rule. An empty cache (Hash 0) misses every probe and skips every store.

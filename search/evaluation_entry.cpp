@@ -1,0 +1,19 @@
+// The search's door to the evaluation.
+#include "eval/evaluation.h"
+#include "eval/insufficient_material.h"
+#include "search/search_control.h"
+
+namespace varnel {
+
+int default_search_control::static_eval(chessboard const& board) const {
+    nodes.fetch_add(1);
+    // Built once, on the first call from any thread; never changed afterwards.
+    static eval::evaluation_parameters_t const parameters = eval::make_evaluation_parameters();
+    return eval::default_evaluation<int, eval::evaluation_parameters_t>(board, parameters);
+}
+
+bool default_search_control::is_insufficient_material(chessboard const& board) {
+    return eval::is_insufficient_material(board);
+}
+
+} // namespace varnel

@@ -1,0 +1,76 @@
+// Move ordering of the tree search: the cheap guesses that make alpha-beta cut early.
+#include "eval/see.h"
+#include "eval/tables.h"
+#include "search/search_control.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace varnel {
+namespace {
+
+// Most valuable victim first (its value on the target square, from its owner's table); among equal
+// victims the least valuable attacker (its value on its origin square) first.
+struct capture_order {
+    chessboard const& board;
+    eval::piece_square_table const& table;
+
+    int victim(move m) const {
+        square const to = move_to(m);
+        return table[opponent(board.side_to_move)][board.mailbox[to]][to];
+    }
+    int attacker(move m) const {
+        square const from = move_from(m);
+        return table[board.side_to_move][board.mailbox[from]][from];
+    }
+    bool operator()(move a, move b) const {
+        int const va = victim(a), vb = victim(b);
+        if (va != vb) return va > vb;
+        return attacker(a) < attacker(b);
+    }
+};
+
+// Promotions first, then by the number of cut-offs the same piece made on the same square.
+struct quiet_order {
+    default_search_control const& control;
+    chessboard const& board;
+
+    unsigned history(move m) const {
+        return control.history[board.mailbox[move_from(m)]][move_to(m)];
+    }
+    bool operator()(move a, move b) const {
+        bool const pa = kind_of(a) == promotion, pb = kind_of(b) == promotion;
+        if (pa != pb) return pa;
+        return history(a) > history(b);
+    }
+};
+
+} // namespace
+
+void default_search_control::order_moves(move_list& moves, chessboard const& board,
+                                         unsigned ply) const {
+    static eval::piece_square_table const* const piece_square_tables =
+        &eval::get_default_piece_square_table();
+
+    move* rest = moves.begin();
+    if (auto const hit = cached_eval(board, 0)) {
+        auto const found = std::find(moves.begin(), moves.end(), hit->best_move);
+        if (found != moves.end()) {
+            std::swap(*found, moves.front());
+            ++rest;
+        }
+    }
+
+    move* const quiet = std::partition(rest, moves.end(), [&board](move m) {
+        return board.mailbox[move_to(m)] != none && eval::see<false>(board, m);
+    });
+    std::sort(rest, quiet, capture_order{board, *piece_square_tables});
+
+    move* next = quiet;
+    auto const& killers = killer_moves[ply];
+    for (move* m = quiet; m != moves.end(); ++m)
+        if (*m == killers[0] || *m == killers[1]) std::swap(*m, *next++);
+    std::sort(next, moves.end(), quiet_order{*this, board});
+}
+
+} // namespace varnel

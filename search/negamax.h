@@ -1,0 +1,218 @@
+#pragma once
+// The tree search: fail-hard alpha-beta in negamax form, with draw detection, cache cut-offs,
+// razoring, static and real null moves, check and single-reply extensions, futility, late-move
+// reductions and principal-variation probes. Leaves go to the quiescence search.
+#include "board/chessboard.h"
+#include "eval/see.h"
+#include "search/search_control.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace varnel::algorithm::detail {
+
+// Thrown from a node when the search must stop; caught only by the driver.
+class search_aborted_exception {};
+
+// What one root search yields: the principal variation (row 0 of the PV table) and its score.
+template <class Control>
+struct negamax_result_t {
+    pv_line pv;
+    int score = 0;
+};
+
+// The predicate of the one search that must always complete.
+struct never_abort {
+    constexpr bool operator()() const { return false; }
+};
+
+// Whether the position repeats an earlier one with the same side to move, within the reach of the
+// halfmove clock (no capture or pawn move lies in between). One earlier occurrence is enough.
+template <class Board>
+bool is_repetition(Board const& board) {
+    std::size_t const n = board.key_history.size();
+    if (board.halfmove_clock < 2 || n < 2) return false;
+    std::size_t const reach = board.halfmove_clock & ~1u;
+    if (reach > n) return false;
+    for (std::size_t i = n - reach; i < n; i += 2)
+        if (board.key_history[i] == board.key) return true;
+    return false;
+}
+
+// Searches `board` to the remaining `depth`; the node's ply is max_depth - depth. The board is
+// restored on every normal return; after an abort it is left wherever the line stood.
+template <class Board, class Control, class Window, class Abort>
+int negamax(Board& board, Control& control, Window window, Abort abort, unsigned depth,
+            unsigned max_depth) {
+    auto [alpha, beta] = window;
+    unsigned const ply = max_depth - depth;
+    bool const root = depth == max_depth;
+
+    control.traversed_nodes.fetch_add(1);
+
+    if (!root) {
+        if (board.halfmove_clock > 99) return 0;
+        if (is_repetition(board)) return 0;
+        if (Control::is_insufficient_material(board)) return 0;
+    }
+
+    // Extensions could carry a line past what the per-ply tables hold; the last ply they can
+    // serve (its PV row needs the row behind it) is scored statically.
+    if (ply + 1 >= max_ply) return control.static_eval(board);
+
+    move best_move = 0;
+    if (auto const hit = control.cached_eval(board, static_cast<unsigned char>(depth))) {
+        int v = hit->score;
+        if (is_mate_score(v)) v += v > 0 ? -int(ply) : int(ply);
+        switch (hit->bound) {
+        case lower:
+            if (v >= beta) return beta;
+            if (v > alpha) {
+                best_move = hit->best_move;
+                control.handle_new_best_move(board, hit->best_move, ply);
+                alpha = v;
+            }
+            break;
+        case upper:
+            if (v < beta && v <= alpha) return alpha;
+            break;
+        case exact:
+            if (alpha < v && v < beta) control.handle_new_best_move(board, hit->best_move, ply);
+            return v;
+        default:
+            break;
+        }
+    }
+
+    if (depth == 0) return control.quiescent_search(board, {alpha, beta}, ply);
+
+    if (abort()) throw search_aborted_exception{};
+
+    control.move_counts[ply] = 0;
+    int const static_score = control.static_eval(board);
+    control.static_evals[ply] = static_score;
+
+    side const us = board.side_to_move;
+    bool const in_check = board.in_check();
+    bool const pv_node = std::int64_t(beta) - std::int64_t(alpha) > 1;
+
+    if (!pv_node) {
+        if (depth <= 4 && static_score + control.razoring_margins[depth] <= alpha) {
+            int const t = alpha - control.razoring_margins[depth];
+            if (control.quiescent_search(board, {t, t + 1}, ply) <= t) return alpha;
+        }
+        auto const officers = (board.pieces(us, knight) | board.pieces(us, bishop) |
+                               board.pieces(us, rook) | board.pieces(us, queen))
+                                  .count();
+        if (officers > 1) {
+            if (depth <= 4 && !in_check &&
+                static_score - control.static_null_margins[depth] > alpha)
+                return alpha + 1;
+            unsigned const r = control.null_move_reductions[std::min(depth, 31u)];
+            bool const after_null =
+                !board.move_history.empty() && is_null_move(board.move_history.back());
+            if (r > 0 && depth > r && ply > 0 && !after_null && !in_check && static_score >= beta) {
+                auto const saved = board.do_nullmove();
+                int const v = -negamax(board, control, Window{-beta, -beta + 1}, abort,
+                                       depth - 1 - r, max_depth - r);
+                board.undo_nullmove(saved);
+                if (v >= beta) return beta;
+            }
+        }
+    }
+
+    move_list moves = board.list_moves();
+    if (moves.empty()) {
+        control.nodes.fetch_add(1);
+        return in_check ? int(ply) - mate_score : 0;
+    }
+    if (moves.size() > 1) control.order_moves(moves, board, ply);
+
+    unsigned const store_depth = depth;
+    if (in_check || moves.size() == 1) {
+        ++depth;
+        ++max_depth;
+    }
+    // A position the cache has never seen is searched one ply shallower.
+    if (moves.size() > 1 && depth > 1 && !control.cached_eval(board, 0)) {
+        --depth;
+        --max_depth;
+    }
+
+    auto& pv_row = control.pv_table[ply];
+    auto& child_row = control.pv_table[ply + 1];
+    auto const& killers = control.killer_moves[ply];
+    std::uint8_t bound = upper;
+
+    for (move m : moves) {
+        child_row.clear();
+        unsigned const k = ++control.move_counts[ply];
+        bool const has_pv = !pv_row.empty();
+        bool const killer = m == killers[0] || m == killers[1];
+
+        bool const safe = eval::see<false>(board, m);
+        bool const tactical = safe && (kind_of(m) == promotion ||
+                                       board.mailbox[move_to(m)] != none || board.would_check(m));
+
+        int score;
+        bool settled = false;
+        if (depth <= 3 && !pv_node) {
+            if (static_score + control.futility_margins[depth] < alpha && !tactical && !killer) {
+                score = alpha;
+                settled = true;
+            } else if (static_score - control.futility_cutoff_margins[depth] > alpha && !in_check &&
+                       safe) {
+                score = alpha + 1;
+                settled = true;
+            }
+        }
+
+        if (!settled && k > 1 && !in_check && !tactical) {
+            unsigned const r = control.late_move_reductions[std::min(depth, 31u)][std::min(k, 31u)];
+            if (r > 0) {
+                auto const undo = board.do_move(m);
+                score = -negamax(board, control, Window{-alpha - 1, -alpha}, abort, depth - 1 - r,
+                                 max_depth - r);
+                board.undo_move(undo);
+                settled = score <= alpha;
+            }
+        }
+        if (!settled && depth > 2 && has_pv && pv_node) {
+            auto const undo = board.do_move(m);
+            score =
+                -negamax(board, control, Window{-alpha - 1, -alpha}, abort, depth - 1, max_depth);
+            board.undo_move(undo);
+            settled = score <= alpha;
+        }
+        if (!settled) {
+            auto const undo = board.do_move(m);
+            score = -negamax(board, control, Window{-beta, -alpha}, abort, depth - 1, max_depth);
+            board.undo_move(undo);
+        }
+
+        if (score >= beta) {
+            control.history[board.mailbox[move_from(m)]][move_to(m)] += 1;
+            child_row.clear();
+            if (board.mailbox[move_to(m)] == none) {
+                auto& slot = control.killer_moves[ply];
+                slot[1] = slot[0];
+                slot[0] = m;
+            }
+            control.store(board, beta, m, lower, store_depth, ply);
+            return beta;
+        }
+        if (score > alpha) {
+            control.handle_new_best_move(board, m, ply);
+            alpha = score;
+            best_move = m;
+            bound = exact;
+        } else {
+            child_row.clear();
+        }
+    }
+
+    control.store(board, alpha, best_move, bound, store_depth, ply);
+    return alpha;
+}
+
+} // namespace varnel::algorithm::detail

@@ -1,0 +1,115 @@
+#pragma once
+// The clock of a timed search. From the side to move's remaining time, increment and moves to go
+// it sets a hard budget for this move, after which its own thread raises `timed_out` (the tree
+// search then aborts), and a soft limit after which the driver starts no new iteration. An
+// unstable iteration may buy extra time from the headroom between the budget and what is
+// available at most.
+#include "board/types.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace varnel {
+
+// The clock data of one "go", in milliseconds; 0 for a side without a clock.
+struct time_settings_t {
+    std::int64_t time_left[2];
+    std::int64_t increment[2];
+    int moves_to_go; // 20 when "go" did not say
+};
+
+// The limits of one move, apart from the thread, so that they can be checked on their own.
+struct time_limits_t {
+    std::int64_t available_ms;
+    std::int64_t budget_ms;
+    std::int64_t soft_limit_ms;
+};
+
+template <class Settings>
+constexpr time_limits_t compute_time_limits(Settings const& settings, side side_to_move) {
+    std::int64_t const t = settings.time_left[side_to_move];
+    std::int64_t const inc = settings.increment[side_to_move];
+    std::int64_t const m = settings.moves_to_go;
+    // 20 ms of overhead for each move still to play, less what the increment pays back, plus 40.
+    std::int64_t const reserve = 20 - inc > 0 ? (20 - inc) * m + 40 : 40;
+    std::int64_t const available = t > reserve ? t - reserve : t / 2;
+    std::int64_t const per_move = m != 0 ? (inc * m + t) / m : inc * m + t;
+    std::int64_t const budget = std::min(available, per_move);
+    return {available, budget, budget * 7 / 10};
+}
+
+class time_manager {
+  public:
+    using clock = std::chrono::system_clock;
+
+    template <class Settings>
+    time_manager(Settings const& settings, side side_to_move)
+        : start(clock::now()), limits(compute_time_limits(settings, side_to_move)),
+          pending_ms(limits.budget_ms) {
+        thread = std::thread([this] { wait_for_budget(); });
+    }
+
+    time_manager(time_manager const&) = delete;
+    time_manager& operator=(time_manager const&) = delete;
+
+    ~time_manager() {
+        {
+            std::lock_guard lock(mutex);
+            stop_requested = true;
+        }
+        wakeup.notify_all();
+        thread.join();
+    }
+
+    bool has_timed_out() const { return timed_out.load(); }
+
+    std::int64_t elapsed_ms() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start).count();
+    }
+
+    bool soft_limit_passed() const { return elapsed_ms() >= limits.soft_limit_ms; }
+
+    // After an aspiration failure: twice the time spent so far more, if the headroom allows it.
+    // Returns whether the extension was granted.
+    bool extend() {
+        std::int64_t const e = elapsed_ms();
+        if (limits.available_ms - limits.budget_ms <= 2 * e) return false;
+        limits.budget_ms += 2 * e;
+        limits.soft_limit_ms += e;
+        std::lock_guard lock(mutex);
+        pending_ms += 2 * e;
+        return true;
+    }
+
+    time_limits_t const& current_limits() const { return limits; }
+
+  private:
+    // Sleeps the budget, then whatever extensions were granted meanwhile, portion by portion.
+    void wait_for_budget() {
+        std::unique_lock lock(mutex);
+        while (!stop_requested) {
+            std::int64_t const w = pending_ms;
+            if (w <= 0) break;
+            pending_ms = 0;
+            auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(w);
+            wakeup.wait_until(lock, deadline, [this] { return stop_requested; });
+        }
+        timed_out.exchange(true);
+    }
+
+    clock::time_point start;
+    time_limits_t limits;
+    std::condition_variable wakeup;
+    std::mutex mutex;
+    std::atomic<bool> timed_out{false};
+    std::int64_t pending_ms;
+    bool stop_requested = false;
+    std::thread thread;
+};
+
+} // namespace varnel

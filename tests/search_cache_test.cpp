@@ -1,0 +1,139 @@
+#include "search/negamax.h"
+#include "test_boards.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace varnel {
+namespace {
+
+using algorithm::detail::negamax;
+using algorithm::detail::never_abort;
+using testing::board_from;
+using testing::legal_move;
+
+constexpr auto middle_game = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+
+struct cache_test : ::testing::Test {
+    std::unique_ptr<default_search_control> control = std::make_unique<default_search_control>();
+    chessboard board = board_from(middle_game);
+};
+
+TEST_F(cache_test, ProbeComparesDepthThenKey) {
+    move const m = legal_move(board, "c4f7");
+    control->store(board, 42, m, lower, 4, 0);
+    EXPECT_FALSE(control->cached_eval(board, 5));
+    auto const hit = control->cached_eval(board, 4);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->score, 42);
+    EXPECT_EQ(hit->bound, lower);
+    EXPECT_EQ(hit->best_move, m);
+    EXPECT_TRUE(control->cached_eval(board, 0));
+    EXPECT_EQ(control->cache_hits.load(), 2u);
+
+    chessboard other = board_from(std::string(start_position_fen));
+    EXPECT_FALSE(control->cached_eval(other, 0));
+}
+
+TEST_F(cache_test, NewestStoreWinsWhateverTheSlotHeld) {
+    control->store(board, 42, 0, exact, 9, 0);
+    control->store(board, 7, 0, upper, 2, 0);
+    auto const hit = control->cached_eval(board, 0);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->score, 7);
+    EXPECT_EQ(hit->bound, upper);
+    EXPECT_FALSE(control->cached_eval(board, 3));
+}
+
+TEST_F(cache_test, ClearMakesEveryProbeMiss) {
+    control->store(board, 42, 0, exact, 9, 0);
+    control->clear_cache();
+    EXPECT_FALSE(control->cached_eval(board, 0));
+    EXPECT_EQ(control->cache.size(), std::size_t(1) << 21);
+}
+
+TEST_F(cache_test, ResizeKeepsPowersOfTwoAndSurvivors) {
+    struct {
+        int mb;
+        std::size_t entries;
+        int bits;
+    } const cases[] = {{32, 2097152, 21}, {1, 65536, 16}, {3, 131072, 17}, {100, 4194304, 22}};
+    for (auto const& c : cases) {
+        control->resize_cache(c.mb);
+        EXPECT_EQ(control->cache.size(), c.entries) << c.mb;
+        EXPECT_EQ(control->cache_index_bits, c.bits) << c.mb;
+    }
+    control->resize_cache(32);
+    control->cache[12345] = {99, 5, 0, lower, 3};
+    control->resize_cache(1);
+    EXPECT_EQ(control->cache[12345].key, 99u);
+    control->resize_cache(32);
+    EXPECT_EQ(control->cache[12345].key, 99u);
+    EXPECT_EQ(control->cache[70000].key, 0u);
+}
+
+TEST_F(cache_test, EmptyCacheMissesAndSkipsStoresAndStillSearches) {
+    control->resize_cache(0);
+    ASSERT_TRUE(control->cache.empty());
+    control->store(board, 42, 0, exact, 9, 0);
+    EXPECT_FALSE(control->cached_eval(board, 0));
+    EXPECT_FALSE(control->cached_eval_any_depth(board));
+    control->reset_for_root_search();
+    int const v = negamax(board, *control, alpha_beta_pruning<int>{-full_window, full_window},
+                          never_abort{}, 3, 3);
+    EXPECT_LT(std::abs(v), mate_range_low);
+    EXPECT_FALSE(control->pv_table[0].empty());
+    EXPECT_EQ(board.key, board_from(middle_game).key);
+}
+
+TEST_F(cache_test, MateScoresAreStoredRelativeToTheStoringNode) {
+    // Found at ply 3: the opponent is mated at ply 5, two plies below the storing node.
+    control->store(board, mate_score - 5, 0, exact, 2, 3);
+    EXPECT_EQ(control->cached_eval(board, 0)->score, mate_score - 2);
+    control->store(board, 5 - mate_score, 0, exact, 2, 3);
+    EXPECT_EQ(control->cached_eval(board, 0)->score, 2 - mate_score);
+    control->store(board, 1234, 0, exact, 2, 3);
+    EXPECT_EQ(control->cached_eval(board, 0)->score, 1234);
+}
+
+TEST_F(cache_test, MateScoreSurvivesTheTripToAnotherPly) {
+    control->store(board, mate_score - 5, legal_move(board, "c4f7"), exact, 6, 3);
+    // Read back at ply 1 (depth 2 below a root of depth 3): mate two plies below this node.
+    int const v = negamax(board, *control, alpha_beta_pruning<int>{-full_window, full_window},
+                          never_abort{}, 2, 3);
+    EXPECT_EQ(v, mate_score - 3);
+    EXPECT_EQ(control->pv_table[1].size(), 1u);
+    EXPECT_EQ(control->traversed_nodes.load(), 1u);
+
+    control->store(board, 5 - mate_score, 0, exact, 6, 3);
+    EXPECT_EQ(control->quiescent_search(board, {-full_window, full_window}, 1), 3 - mate_score);
+}
+
+TEST_F(cache_test, ExactHitIsReturnedUnchangedEvenOutsideTheWindow) {
+    control->store(board, 500, legal_move(board, "e1g1"), exact, 4, 0);
+    int const v = negamax(board, *control, alpha_beta_pruning<int>{-10, 10}, never_abort{}, 4, 4);
+    EXPECT_EQ(v, 500);
+    EXPECT_TRUE(control->pv_table[0].empty()); // outside the window: no principal variation
+    EXPECT_EQ(negamax(board, *control, alpha_beta_pruning<int>{-1000, 1000}, never_abort{}, 4, 4),
+              500);
+    EXPECT_EQ(control->pv_table[0].size(), 1u);
+    EXPECT_EQ(control->pv_table[0][0], legal_move(board, "e1g1"));
+}
+
+TEST_F(cache_test, LowerBoundAtOrAboveBetaReturnsBeta) {
+    for (int stored : {10, 500}) {
+        control->store(board, stored, legal_move(board, "e1g1"), lower, 4, 0);
+        EXPECT_EQ(negamax(board, *control, alpha_beta_pruning<int>{-10, 10}, never_abort{}, 4, 4),
+                  10);
+    }
+}
+
+TEST_F(cache_test, UpperBoundAtOrBelowAlphaReturnsAlpha) {
+    control->store(board, -500, 0, upper, 4, 0);
+    EXPECT_EQ(negamax(board, *control, alpha_beta_pruning<int>{-10, 10}, never_abort{}, 4, 4), -10);
+}
+
+} // namespace
+} // namespace varnel

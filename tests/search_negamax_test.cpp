@@ -1,0 +1,165 @@
+#include "search/negamax.h"
+#include "test_boards.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace varnel {
+namespace {
+
+using algorithm::detail::is_repetition;
+using algorithm::detail::negamax;
+using algorithm::detail::never_abort;
+using testing::board_from;
+using testing::legal_move;
+
+constexpr alpha_beta_pruning<int> full{-full_window, full_window};
+
+struct negamax_test : ::testing::Test {
+    std::unique_ptr<default_search_control> control = std::make_unique<default_search_control>();
+
+    template <class Board>
+    int search(Board& board, unsigned depth, unsigned ply = 0,
+               alpha_beta_pruning<int> window = full) {
+        control->reset_for_root_search();
+        return negamax(board, *control, window, never_abort{}, depth, depth + ply);
+    }
+};
+
+TEST_F(negamax_test, MateInOneScoresTheMatedPly) {
+    auto board = board_from("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+    EXPECT_EQ(search(board, 1), mate_score - 1);
+    ASSERT_FALSE(control->pv_table[0].empty());
+    EXPECT_EQ(control->pv_table[0][0], legal_move(board, "d1d8"));
+}
+
+TEST_F(negamax_test, CheckmatedAndStalematedNodes) {
+    auto mated = board_from("3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1");
+    EXPECT_EQ(search(mated, 3, 4), 4 - mate_score);
+    EXPECT_EQ(control->nodes.load(), 2u); // its static evaluation, then the missing moves
+
+    control->nodes = 0;
+    auto stalemate = board_from("k7/8/1Q6/8/8/8/8/7K b - - 0 1");
+    EXPECT_EQ(search(stalemate, 3), 0);
+    EXPECT_EQ(control->nodes.load(), 2u);
+    EXPECT_TRUE(control->pv_table[0].empty());
+}
+
+TEST_F(negamax_test, FiftyMoveRuleHoldsAtInteriorNodesOnly) {
+    // Ra8 mates, but with the clock at 99 the mated position has a clock of 100: a draw.
+    auto fresh = board_from("6k1/8/6K1/8/8/8/8/R7 w - - 0 80");
+    EXPECT_EQ(search(fresh, 1), mate_score - 1);
+    control->clear_cache(); // the key does not hold the clock
+    auto board = board_from("6k1/8/6K1/8/8/8/8/R7 w - - 99 80");
+    EXPECT_EQ(search(board, 1), 0);
+    // At the root a clock of 100 is not tested: the root is searched and picks a move.
+    auto at_limit = board_from("6k1/8/6K1/8/8/8/8/R7 w - - 100 80");
+    EXPECT_EQ(search(at_limit, 3), 0);
+    EXPECT_FALSE(control->pv_table[0].empty());
+    // Below the root the same position is a draw before anything else is looked at.
+    control->traversed_nodes = 0;
+    EXPECT_EQ(search(at_limit, 2, 1), 0);
+    EXPECT_EQ(control->traversed_nodes.load(), 1u);
+}
+
+TEST_F(negamax_test, RepetitionWithinTheClocksReach) {
+    auto board = board_from(std::string(start_position_fen));
+    for (auto word : {"g1f3", "g8f6", "f3g1", "f6g8"}) board.do_move(legal_move(board, word));
+    EXPECT_TRUE(is_repetition(board));
+    EXPECT_EQ(search(board, 2, 1, {-50, 50}), 0);
+
+    // The same history, but the clock says an irreversible move came in between.
+    board.halfmove_clock = 2;
+    EXPECT_FALSE(is_repetition(board));
+
+    auto fresh = board_from(std::string(start_position_fen));
+    for (auto word : {"g1f3", "g8f6", "f3g1"}) fresh.do_move(legal_move(fresh, word));
+    EXPECT_FALSE(is_repetition(fresh));
+}
+
+TEST_F(negamax_test, RepeatedRootIsSearchedAnyway) {
+    auto board = board_from(std::string(start_position_fen));
+    for (auto word : {"g1f3", "g8f6", "f3g1", "f6g8"}) board.do_move(legal_move(board, word));
+    search(board, 2);
+    EXPECT_FALSE(control->pv_table[0].empty());
+}
+
+TEST_F(negamax_test, InsufficientMaterialIsADrawBelowTheRoot) {
+    auto board = board_from("8/8/3k4/8/8/2NK4/8/8 w - - 0 1");
+    EXPECT_EQ(search(board, 2, 1, {-50, 50}), 0);
+    EXPECT_EQ(control->traversed_nodes.load(), 1u);
+    EXPECT_EQ(control->quiescent_search(board, {-50, 50}, 1), 0);
+}
+
+TEST_F(negamax_test, SingleReplyIsSearchedOnePlyDeeper) {
+    // a6-a5 is Black's only move; Re8 mates only if the node after it is searched too.
+    auto board = board_from("7k/5K1p/p6P/8/8/8/8/4R3 b - - 0 1");
+    EXPECT_EQ(search(board, 1), 2 - mate_score);
+    EXPECT_GE(control->seldepth.load(), 2u);
+}
+
+TEST_F(negamax_test, CheckExtendsAndAnUnknownPositionGivesThePlyBack) {
+    // White is in check with three king moves and no capture anywhere below.
+    auto board = board_from("4k3/8/8/8/8/8/8/r3K3 w - - 0 1");
+    search(board, 1);
+    EXPECT_EQ(control->seldepth.load(), 1u); // extended, then reduced: not in the cache
+
+    control->seldepth = 0;
+    control->clear_cache();
+    control->store(board, 0, 0, 3, 0, 0); // known to the cache, with a bound nobody acts on
+    search(board, 1);
+    EXPECT_GE(control->seldepth.load(), 2u);
+}
+
+// A board that records its null moves, to see that two never follow each other.
+struct null_move_recorder : chessboard {
+    explicit null_move_recorder(chessboard const& b) : chessboard(b) {}
+    int null_moves = 0;
+    int double_null_moves = 0;
+    nullmove_data do_nullmove() {
+        ++null_moves;
+        if (!move_history.empty() && is_null_move(move_history.back())) ++double_null_moves;
+        return chessboard::do_nullmove();
+    }
+};
+
+TEST_F(negamax_test, NullMovesNeverFollowEachOther) {
+    null_move_recorder board(
+        board_from("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"));
+    for (unsigned depth = 1; depth <= 7; ++depth) {
+        int const v = search(board, depth);
+        search(board, depth, 0, {v - 1, v});
+        search(board, depth, 0, {v, v + 1});
+    }
+    EXPECT_GT(board.null_moves, 0);
+    EXPECT_EQ(board.double_null_moves, 0);
+}
+
+TEST_F(negamax_test, BoardIsRestoredAndPrincipalVariationIsLegal) {
+    auto board = board_from("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    auto const before = board.key;
+    search(board, 5);
+    EXPECT_EQ(board.key, before);
+    EXPECT_TRUE(board.move_history.empty());
+    auto const pv = control->pv_table[0];
+    ASSERT_FALSE(pv.empty());
+    for (move m : pv) {
+        auto const moves = board.list_moves();
+        ASSERT_NE(std::find(moves.begin(), moves.end(), m), moves.end()) << uci::move_text(m);
+        board.do_move(m);
+    }
+}
+
+TEST_F(negamax_test, DeepLinesStopAtTheLastPlyTheTablesHold) {
+    // Checks and single replies all the way: the node at ply 63 answers with the static score.
+    auto board = board_from("4k3/8/8/8/8/8/8/r3K3 w - - 0 1");
+    int const v = negamax(board, *control, full, never_abort{}, 2, 2 + 63);
+    EXPECT_EQ(v, control->static_eval(board));
+    control->reset_for_root_search();
+    negamax(board, *control, full, never_abort{}, 4, 4 + 60);
+    for (unsigned p = 0; p < max_ply; ++p) EXPECT_LE(control->pv_table[p].size(), max_ply - p);
+}
+
+} // namespace
+} // namespace varnel

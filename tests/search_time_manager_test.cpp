@@ -1,0 +1,111 @@
+#include "search/time_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace varnel {
+namespace {
+
+time_settings_t clock_for(std::int64_t t, std::int64_t inc, int moves_to_go, side who = white) {
+    time_settings_t s{};
+    s.time_left[who] = t;
+    s.increment[who] = inc;
+    s.moves_to_go = moves_to_go;
+    return s;
+}
+
+struct limits_case {
+    std::int64_t t, inc;
+    int moves_to_go;
+    std::int64_t available, budget, soft;
+};
+
+TEST(TimeManager, LimitsFollowTheClockTable) {
+    limits_case const cases[] = {
+        {10000, 0, 20, 9560, 500, 350}, {1000, 0, 20, 560, 50, 35},
+        {300, 0, 20, 150, 15, 10},      {9000, 2000, 20, 8960, 2450, 1715},
+        {8000, 10, 20, 7760, 410, 287}, {5000, 0, 1, 4940, 4940, 3458},
+        {5000, 0, 0, 4960, 4960, 3472}, {9000, 100, 40, 8960, 325, 227},
+    };
+    for (auto const& c : cases) {
+        for (side who : {white, black}) {
+            auto const l = compute_time_limits(clock_for(c.t, c.inc, c.moves_to_go, who), who);
+            EXPECT_EQ(l.available_ms, c.available) << c.t << " " << c.inc << " " << c.moves_to_go;
+            EXPECT_EQ(l.budget_ms, c.budget) << c.t << " " << c.inc << " " << c.moves_to_go;
+            EXPECT_EQ(l.soft_limit_ms, c.soft) << c.t << " " << c.inc << " " << c.moves_to_go;
+        }
+    }
+}
+
+TEST(TimeManager, OnlyTheSideToMovesClockCounts) {
+    time_settings_t s{};
+    s.time_left[white] = 10000;
+    s.time_left[black] = 1000;
+    s.moves_to_go = 20;
+    EXPECT_EQ(compute_time_limits(s, white).budget_ms, 500);
+    EXPECT_EQ(compute_time_limits(s, black).budget_ms, 50);
+}
+
+TEST(TimeManager, ExtensionGrantsTwiceTheElapsedTimeWhenTheHeadroomAllows) {
+    time_manager timer(clock_for(100000, 0, 20), white); // available 99560, budget 5000
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto const before = timer.current_limits();
+    ASSERT_TRUE(timer.extend());
+    auto const after = timer.current_limits();
+    std::int64_t const e = after.soft_limit_ms - before.soft_limit_ms;
+    EXPECT_GE(e, 20);
+    EXPECT_EQ(after.budget_ms - before.budget_ms, 2 * e);
+    EXPECT_EQ(after.available_ms, before.available_ms);
+    EXPECT_FALSE(timer.has_timed_out());
+}
+
+TEST(TimeManager, ExtensionIsRefusedWithoutHeadroom) {
+    // movestogo 1: the budget is everything available, so there is nothing to grant.
+    time_manager timer(clock_for(5000, 0, 1), white);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    auto const before = timer.current_limits();
+    EXPECT_FALSE(timer.extend());
+    auto const after = timer.current_limits();
+    EXPECT_EQ(after.budget_ms, before.budget_ms);
+    EXPECT_EQ(after.soft_limit_ms, before.soft_limit_ms);
+}
+
+TEST(TimeManager, ExtensionIsRefusedWhenHeadroomIsExactlyTwiceTheElapsedTime) {
+    // available 560, budget 50: headroom 510 is not more than 2e once 255 ms have passed.
+    time_manager timer(clock_for(1000, 0, 20), white);
+    std::this_thread::sleep_for(std::chrono::milliseconds(260));
+    EXPECT_FALSE(timer.extend());
+    EXPECT_EQ(timer.current_limits().budget_ms, 50);
+}
+
+TEST(TimeManager, NoBudgetTimesOutAtOnce) {
+    time_manager timer(clock_for(0, 0, 20), white);
+    for (int i = 0; i < 10000 && !timer.has_timed_out(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(timer.has_timed_out());
+    EXPECT_TRUE(timer.soft_limit_passed());
+}
+
+TEST(TimeManager, BudgetRunsOutAndRaisesTheFlag) {
+    time_manager timer(clock_for(1000, 0, 20), white); // budget 50 ms
+    for (int i = 0; i < 10000 && !timer.has_timed_out(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(timer.has_timed_out());
+    EXPECT_GE(timer.elapsed_ms(), 50);
+}
+
+TEST(TimeManager, EndingTheSearchWakesTheThreadAtOnce) {
+    // A budget of almost two minutes: if destruction waited for it, the test would hang far
+    // beyond any reasonable bound.
+    auto const begin = std::chrono::steady_clock::now();
+    {
+        time_manager timer(clock_for(10'000'000, 0, 1), white);
+        EXPECT_FALSE(timer.has_timed_out());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
+}
+
+} // namespace
+} // namespace varnel
