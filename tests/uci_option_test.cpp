@@ -1,0 +1,94 @@
+// Option descriptions as "uci" writes them, and the checks of "setoption" values by kind.
+#include "search/engine.h"
+#include "uci/option.h"
+#include "uci/option_description.h"
+
+#include <gtest/gtest.h>
+
+namespace varnel::uci {
+namespace {
+
+using check = option_value<option_type::check>;
+using spin = option_value<option_type::spin>;
+using combo = option_value<option_type::combo>;
+using button = option_value<option_type::button>;
+using text = option_value<option_type::string>;
+
+TEST(OptionDescription, EveryKind) {
+    struct row {
+        option_description option;
+        std::string line;
+    };
+    std::vector<row> const rows{
+        {{"Hash", spin{32, 0, 4096}}, "option name Hash type spin default 32 min 0 max 4096"},
+        {{"Skew", spin{-5, -10, -1}}, "option name Skew type spin default -5 min -10 max -1"},
+        {{"Ponder", check{false}}, "option name Ponder type check default false"},
+        {{"Own Book", check{true}}, "option name Own Book type check default true"},
+        {{"Style", combo{{"A", "B"}}}, "option name Style type combo default A var A var B"},
+        {{"Style", combo{}}, "option name Style type combo"},
+        {{"Clear Hash", button{}}, "option name Clear Hash type button"},
+        {{"Path", text{"/tmp/x y"}}, "option name Path type string default /tmp/x y"},
+        {{"Path", text{""}}, "option name Path type string default "},
+    };
+    for (auto const& r : rows) EXPECT_EQ(describe_option(r.option), r.line);
+}
+
+TEST(OptionDescription, TheEngineDeclaresOnlyHash) {
+    auto const& list = engine::morvath::option_list;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(describe_option(list[0]), "option name Hash type spin default 32 min 0 max 4096");
+}
+
+TEST(OptionConversion, ByKind) {
+    option_description const hash{"Hash", spin{32, 0, 4096}};
+    option_description const ponder{"Ponder", check{false}};
+    option_description const style{"Style", combo{{"Solid", "Wild"}}};
+    option_description const clear{"Clear Hash", button{}};
+    option_description const path{"Path", text{""}};
+    std::string const not_int = "Expected an int...";
+    std::string const bounds = "Value out of bounds ;_;";
+    std::string const no_entry = "Combo entry not found ;_; ;_;";
+    struct row {
+        option_description const* option;
+        std::string text;
+        std::optional<option_setting> value;
+        std::optional<std::string> complaint;
+    };
+    std::vector<row> const rows{
+        {&hash, "64", 64, {}},
+        {&hash, "0", 0, {}},
+        {&hash, "4096", 4096, {}},
+        {&hash, "64MB", 64, {}},
+        {&hash, "007", 7, {}},
+        {&hash, "-1", {}, bounds},
+        {&hash, "4097", {}, bounds},
+        {&hash, "-2147483648", {}, bounds},
+        {&hash, "2147483648", {}, not_int},
+        {&hash, "99999999999", {}, not_int},
+        {&hash, "+5", {}, not_int},
+        {&hash, " 5", {}, not_int},
+        {&hash, "-", {}, not_int},
+        {&hash, "abc", {}, not_int},
+        {&hash, "", {}, not_int},
+        {&ponder, "true", true, {}},
+        {&ponder, "false", false, {}},
+        {&ponder, "True", {}, {}},
+        {&ponder, "", {}, {}},
+        {&style, "Wild", std::string("Wild"), {}},
+        {&style, "wild", {}, no_entry},
+        {&style, "", {}, no_entry},
+        {&clear, "", {}, {}},
+        {&clear, "true", {}, {}},
+        {&path, "a b  c", std::string("a b  c"), {}},
+        {&path, "", std::string(""), {}},
+    };
+    for (auto const& r : rows) {
+        SCOPED_TRACE(std::string(r.option->name) + " '" + r.text + "'");
+        auto const c = convert_option_value(*r.option, r.text);
+        EXPECT_EQ(c.value, r.value);
+        EXPECT_EQ(c.complaint, r.complaint);
+    }
+}
+
+} // namespace
+} // namespace varnel::uci

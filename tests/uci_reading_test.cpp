@@ -1,0 +1,167 @@
+// The reading rules of the command arguments, from tables of argument texts and the records
+// they must give.
+#include "uci/board_position.h"
+#include "uci/debug_setting.h"
+#include "uci/move_text.h"
+#include "uci/option.h"
+#include "uci/search_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <tuple>
+
+namespace varnel::uci {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class T>
+T read(std::string const& text) {
+    std::istringstream in(text);
+    T value{};
+    in >> value;
+    return value;
+}
+
+auto fields(search_settings const& s) {
+    return std::tuple(s.time_left[white], s.time_left[black], s.increment[white],
+                      s.increment[black], s.moves_to_go, s.depth);
+}
+
+search_settings settings(std::optional<std::chrono::milliseconds> wtime,
+                         std::optional<std::chrono::milliseconds> btime,
+                         std::chrono::milliseconds winc, std::chrono::milliseconds binc,
+                         std::optional<std::uint32_t> moves_to_go, std::uint32_t depth) {
+    return {{wtime, btime}, {winc, binc}, moves_to_go, depth};
+}
+
+TEST(SearchSettingsReading, Table) {
+    auto const none = std::nullopt;
+    struct row {
+        std::string text;
+        search_settings expected;
+    };
+    std::vector<row> const rows{
+        {"", settings(none, none, 0ms, 0ms, none, 41)},
+        {"depth 5", settings(none, none, 0ms, 0ms, none, 5)},
+        {"wtime 1000 btime 2000 winc 10 binc 20 movestogo 5",
+         settings(1000ms, 2000ms, 10ms, 20ms, 5, 41)},
+        {"movestogo 5 binc 20 winc 10 btime 2000 wtime 1000 depth 9",
+         settings(1000ms, 2000ms, 10ms, 20ms, 5, 9)},
+        {"infinite", settings(none, none, 0ms, 0ms, none, 41)},
+        {"movetime 1000", settings(none, none, 0ms, 0ms, none, 41)},
+        {"wtime 1000 infinite btime 5", settings(1000ms, none, 0ms, 0ms, none, 41)},
+        {"wtime abc", settings(0ms, none, 0ms, 0ms, none, 41)},
+        {"wtime abc btime 5 depth 3", settings(0ms, none, 0ms, 0ms, none, 41)},
+        {"movestogo x depth 3", settings(none, none, 0ms, 0ms, 0, 41)},
+        {"depth 3 depth 7", settings(none, none, 0ms, 0ms, none, 7)},
+        {"depth", settings(none, none, 0ms, 0ms, none, 0)},
+        {"WTIME 1000", settings(none, none, 0ms, 0ms, none, 41)},
+        {"  btime   4294967295  ", settings(none, 4294967295ms, 0ms, 0ms, none, 41)},
+        {"depth 0", settings(none, none, 0ms, 0ms, none, 0)},
+    };
+    for (auto const& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(fields(read<search_settings>(r.text)), fields(r.expected));
+    }
+}
+
+TEST(BoardPositionReading, Table) {
+    std::string const start(start_position_fen);
+    auto m = [](std::string_view word) { return *read_move(word); };
+    struct row {
+        std::string text;
+        std::string fen;
+        std::vector<move> moves;
+    };
+    std::vector<row> const rows{
+        {"", start, {}},
+        {"startpos", start, {}},
+        {"startpos moves e2e4 e7e5", start, {m("e2e4"), m("e7e5")}},
+        {"startpos moves e2e4 xx e7e5", start, {m("e2e4")}},
+        {"startpos moves e2e4 e7e8Q e7e5", start, {m("e2e4")}},
+        {"startpos moves e7e8q e2e4", start, {m("e7e8q"), m("e2e4")}},
+        {"startpos e2e4", start, {}},
+        {"startpos banana moves e2e4", start, {}},
+        {"startpos moves", start, {}},
+        {"  startpos   moves   e2e4  ", start, {m("e2e4")}},
+        {"banana moves e2e4", start, {}},
+        {"fen 8/8/8/8/8/8/8/K6k b - - 3 9 moves a1a2", "8/8/8/8/8/8/8/K6k b - - 3 9", {m("a1a2")}},
+        {"fen 8/8/8/8/8/8/8/K6k b - - moves a1a2 h1h2",
+         "8/8/8/8/8/8/8/K6k b - -",
+         {m("a1a2"), m("h1h2")}},
+        {"fen 8/8/8/8/8/8/8/K6k b - - 3 moves a1a2", "8/8/8/8/8/8/8/K6k b - - 3", {m("a1a2")}},
+        {"fen 8/8/8/8/8/8/8/K6k b - - 3 9 a1a2", "8/8/8/8/8/8/8/K6k b - - 3 9", {}},
+        {"fen   8/8/8/8/8/8/8/K6k   b  -  -", "8/8/8/8/8/8/8/K6k b - -", {}},
+        {"fen a b c d e f g moves e2e4", "a b c d e f", {}},
+        {"fen", "", {}},
+        {"fen moves e2e4", "", {m("e2e4")}},
+    };
+    for (auto const& r : rows) {
+        SCOPED_TRACE(r.text);
+        auto const p = read<board_position>(r.text);
+        EXPECT_EQ(p.fen, r.fen);
+        EXPECT_EQ(p.moves, r.moves);
+    }
+}
+
+TEST(BoardPositionReading, UnknownKeywordFailsTheStream) {
+    std::istringstream in("banana");
+    board_position p;
+    EXPECT_FALSE(in >> p);
+}
+
+TEST(OptionReading, Table) {
+    struct row {
+        std::string text;
+        std::string name;
+        std::string value;
+    };
+    std::vector<row> const rows{
+        {"name Hash value 64", "Hash", "64"},
+        {"name Hash", "Hash", ""},
+        {"name Hash  value 64", "Hash ", "64"},
+        {"name  Hash value 64", " Hash", "64"},
+        {"name Hash value", "Hash value", ""},
+        {"name Hash value ", "Hash", ""},
+        {"name Hash value 1 value 2", "Hash", "1 value 2"},
+        {"name My Option value a b  c ", "My Option", "a b  c "},
+        {"name\tHash value 64", "Hash", "64"},
+        {"name value 5", "", "5"},
+        {"Hash value 64", "", ""},
+        {"NAME Hash value 64", "", ""},
+        {"name", "", ""},
+        {"name ", "", ""},
+        {"", "", ""},
+    };
+    for (auto const& r : rows) {
+        SCOPED_TRACE(r.text);
+        auto const o = read<option>(r.text);
+        EXPECT_EQ(o.name, r.name);
+        EXPECT_EQ(o.value, r.value);
+    }
+}
+
+TEST(DebugSettingReading, Table) {
+    struct row {
+        std::string text;
+        debug_setting expected;
+        bool read_ok;
+    };
+    std::vector<row> const rows{
+        {"on", debug_setting::on, true},       {"off", debug_setting::off, true},
+        {" off on", debug_setting::off, true}, {"", debug_setting::on, false},
+        {"OFF", debug_setting::on, false},     {"banana", debug_setting::on, false},
+    };
+    for (auto const& r : rows) {
+        SCOPED_TRACE(r.text);
+        std::istringstream in(r.text);
+        debug_setting value{};
+        EXPECT_EQ(bool(in >> value), r.read_ok);
+        EXPECT_EQ(value, r.expected);
+    }
+}
+
+} // namespace
+} // namespace varnel::uci

@@ -1,0 +1,367 @@
+// The adapter in one process: its jobs on the worker thread, the commands answered at once, the
+// shutdown, and the queue underneath. Run under TSan these are the race tests of the adapter.
+#include "board/fen.h"
+#include "uci/wrapper.h"
+#include "vask/locked_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <sstream>
+#include <thread>
+
+namespace varnel::uci {
+namespace {
+
+using namespace std::chrono_literals;
+using lines = std::vector<std::string>;
+
+// Everything the adapter writes, by stream, with a way to wait for a line.
+class transcript {
+  public:
+    void add(bool diagnostic, std::string line) {
+        std::lock_guard lock(mutex);
+        (diagnostic ? diagnostics : output).push_back(std::move(line));
+        changed.notify_all();
+    }
+
+    // Waits until standard output holds `count` lines that begin with `prefix`.
+    bool wait_for(std::string_view prefix, std::size_t count = 1) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 20s, [&] { return count_of(prefix) >= count; });
+    }
+
+    std::size_t count(std::string_view prefix) {
+        std::lock_guard lock(mutex);
+        return count_of(prefix);
+    }
+
+    lines output_lines() {
+        std::lock_guard lock(mutex);
+        return output;
+    }
+    lines diagnostic_lines() {
+        std::lock_guard lock(mutex);
+        return diagnostics;
+    }
+
+  private:
+    std::size_t count_of(std::string_view prefix) const {
+        return std::size_t(std::count_if(output.begin(), output.end(),
+                                         [&](auto const& l) { return l.starts_with(prefix); }));
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    lines output;
+    lines diagnostics;
+};
+
+struct capture_io {
+    transcript* log;
+
+    template <class... Pieces>
+    void write_line(Pieces const&... pieces) const {
+        std::ostringstream line;
+        (line << ... << pieces);
+        log->add(false, line.str());
+    }
+    template <class... Pieces>
+    void write_diagnostic(Pieces const&... pieces) const {
+        std::ostringstream line;
+        (line << "info string " << ... << pieces);
+        log->add(true, line.str());
+    }
+};
+
+// An engine whose search runs until it is stopped, and records what it was asked.
+struct blocking_engine : engine::morvath {
+    inline static std::atomic<int> started{0};
+
+    template <class Control, class Settings>
+    move search(Control limits, Settings settings) {
+        depths.push_back(settings.depth);
+        started.fetch_add(1);
+        while (!limits.stop_flag->load()) std::this_thread::sleep_for(1ms);
+        return make_move(12, 28);
+    }
+
+    std::vector<std::uint32_t> depths; // touched only under the adapter's engine lock
+};
+
+// An engine whose search returns at once.
+struct quick_engine : engine::morvath {
+    template <class Control, class Settings>
+    move search(Control, Settings settings) {
+        depths.push_back(settings.depth);
+        return make_move(12, 28);
+    }
+
+    std::vector<std::uint32_t> depths;
+};
+
+template <class Engine>
+using adapter = wrapper<Engine, capture_io>;
+
+// Returns once every job queued before it has run.
+template <class Adapter>
+void wait_for_jobs(Adapter& a) {
+    std::promise<void> done;
+    auto reached = done.get_future();
+    a.jobs.push([&done] {
+        done.set_value();
+        return true;
+    });
+    ASSERT_EQ(reached.wait_for(20s), std::future_status::ready);
+}
+
+bool wait_until(std::function<bool()> const& condition) {
+    for (auto const deadline = std::chrono::steady_clock::now() + 20s;
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(1ms))
+        if (condition()) return true;
+    return false;
+}
+
+TEST(Wrapper, AnswersAtOnceWhileASearchRuns) {
+    transcript log;
+    blocking_engine::started = 0;
+    adapter<blocking_engine> a(capture_io{&log});
+    a.ucinewgame();
+    a.go({});
+    ASSERT_TRUE(wait_until([] { return blocking_engine::started == 1; }));
+    a.isready();
+    a.uci();
+    a.debug(debug_setting::on);
+    a.do_register();
+    EXPECT_EQ(log.output_lines(),
+              (lines{"readyok", "id name morvath v0.1", "id author Tavrin",
+                     "option name Hash type spin default 32 min 0 max 4096", "uciok"}));
+    EXPECT_EQ(a.debug_state.load(), debug_setting::on);
+    a.stop();
+    ASSERT_TRUE(log.wait_for("bestmove"));
+    EXPECT_EQ(log.output_lines().back(), "bestmove e2e4");
+}
+
+TEST(Wrapper, StopAfterGoReachesASearchStillInTheQueue) {
+    transcript log;
+    blocking_engine::started = 0;
+    adapter<blocking_engine> a(capture_io{&log});
+    a.ucinewgame();
+    a.go({});
+    ASSERT_TRUE(wait_until([] { return blocking_engine::started == 1; }));
+    a.go({});
+    a.stop();
+    ASSERT_TRUE(log.wait_for("bestmove", 2));
+    EXPECT_EQ(blocking_engine::started, 2);
+}
+
+TEST(Wrapper, PositionEndsTheRunningSearchAndTheOneQueuedBehindIt) {
+    transcript log;
+    blocking_engine::started = 0;
+    adapter<blocking_engine> a(capture_io{&log});
+    a.ucinewgame();
+    a.go({});
+    ASSERT_TRUE(wait_until([] { return blocking_engine::started == 1; }));
+    a.go({});
+    a.position(board_position{"7k/8/8/8/8/8/6q1/7K w - - 0 1", {}});
+    ASSERT_TRUE(log.wait_for("bestmove", 2));
+    wait_for_jobs(a);
+    std::lock_guard lock(a.engine_mutex);
+    EXPECT_EQ(a.engine.board.king_squares[white], 7);
+    EXPECT_EQ(a.engine.depths.size(), 2u);
+}
+
+TEST(Wrapper, ShutdownDropsQueuedJobsAndFinishesTheRunningSearch) {
+    transcript log;
+    blocking_engine::started = 0;
+    {
+        adapter<blocking_engine> a(capture_io{&log});
+        a.ucinewgame();
+        a.go({});
+        ASSERT_TRUE(wait_until([] { return blocking_engine::started == 1; }));
+        a.go({});
+        a.setoption({"Hash", "1"});
+        a.position(board_position{});
+        a.go({});
+    }
+    EXPECT_EQ(blocking_engine::started, 1);
+    EXPECT_EQ(log.output_lines(),
+              (lines{"info string trying to set option 'Hash' to '1'", "bestmove e2e4"}));
+}
+
+TEST(Wrapper, GoWithoutAPositionAnswersTheNullMoveWithoutSearching) {
+    transcript log;
+    adapter<quick_engine> a(capture_io{&log});
+    a.go({});
+    ASSERT_TRUE(log.wait_for("bestmove"));
+    a.position(board_position{"8/8/8 w", {}});
+    a.go({});
+    ASSERT_TRUE(log.wait_for("bestmove", 2));
+    EXPECT_EQ(log.output_lines(), (lines{"bestmove 0000", "bestmove 0000"}));
+    std::string const none =
+        "info string No position to search: send \"position\" or \"ucinewgame\" first";
+    EXPECT_EQ(log.diagnostic_lines(),
+              (lines{none, "info string a FEN needs at least four fields", none}));
+    wait_for_jobs(a);
+    std::lock_guard lock(a.engine_mutex);
+    EXPECT_TRUE(a.engine.depths.empty());
+    EXPECT_FALSE(a.engine.has_position);
+}
+
+TEST(Wrapper, GoClearsTheStopFlagAndPassesItsSettings) {
+    transcript log;
+    adapter<quick_engine> a(capture_io{&log});
+    a.stop();
+    a.ucinewgame();
+    search_settings s;
+    s.depth = 7;
+    a.go(s);
+    EXPECT_FALSE(a.stop_flag.load());
+    ASSERT_TRUE(log.wait_for("bestmove"));
+    wait_for_jobs(a);
+    std::lock_guard lock(a.engine_mutex);
+    EXPECT_EQ(a.engine.depths, std::vector<std::uint32_t>{7});
+}
+
+TEST(Wrapper, HashJobResizesTheCacheKeepingSurvivors) {
+    transcript log;
+    adapter<quick_engine> a(capture_io{&log});
+    {
+        std::lock_guard lock(a.engine_mutex);
+        EXPECT_EQ(a.engine.control.cache.size(), 2097152u);
+        a.engine.control.cache[5].key = 0xabcdef;
+        a.engine.control.cache[65535].depth = 9;
+    }
+    struct step {
+        std::string value;
+        std::size_t entries;
+        int bits;
+    };
+    std::vector<step> const steps{{"1", 65536, 16},     {"3", 131072, 17},   {"0", 0, -1},
+                                  {"100", 4194304, 22}, {"64", 4194304, 22}, {"32", 2097152, 21}};
+    for (auto const& s : steps) {
+        SCOPED_TRACE(s.value);
+        a.setoption({"Hash", s.value});
+        wait_for_jobs(a);
+        std::lock_guard lock(a.engine_mutex);
+        EXPECT_EQ(a.engine.control.cache.size(), s.entries);
+        EXPECT_EQ(a.engine.control.cache_index_bits, s.bits);
+        if (s.value == "1") {
+            EXPECT_EQ(a.engine.control.cache[5].key, 0xabcdefu);
+            EXPECT_EQ(a.engine.control.cache[65535].depth, 9);
+        }
+    }
+    // Values that fail their checks queue nothing.
+    a.setoption({"Hash", "4097"});
+    a.setoption({"Hash", "x"});
+    wait_for_jobs(a);
+    std::lock_guard lock(a.engine_mutex);
+    EXPECT_EQ(a.engine.control.cache.size(), 2097152u);
+}
+
+TEST(Wrapper, NewGameSetsTheStartPositionAndClearsTheCache) {
+    transcript log;
+    adapter<quick_engine> a(capture_io{&log});
+    a.position(board_position{"7k/8/8/8/8/8/6q1/7K w - - 0 1", {}});
+    wait_for_jobs(a);
+    {
+        std::lock_guard lock(a.engine_mutex);
+        a.engine.control.cache[17] = {42, 5, 3, 1, 7};
+    }
+    a.ucinewgame();
+    wait_for_jobs(a);
+    std::lock_guard lock(a.engine_mutex);
+    auto const& cache = a.engine.control.cache;
+    EXPECT_EQ(cache.size(), 2097152u);
+    EXPECT_EQ(a.engine.control.cache_index_bits, 21);
+    EXPECT_TRUE(std::all_of(cache.begin(), cache.end(), [](auto const& e) {
+        return e.key == 0 && e.score == 0 && e.best_move == 0 && e.bound == 0 && e.depth == 0;
+    }));
+    EXPECT_EQ(a.engine.board.key.key, std::get<chessboard>(read_fen(start_position_fen)).key.key);
+    EXPECT_TRUE(a.engine.has_position);
+}
+
+// Many commands from the reading thread while the worker runs jobs: every search runs, in
+// order, and each writes one "bestmove".
+TEST(Wrapper, JobsPushedWhileTheWorkerRunsKeepTheirOrder) {
+    transcript log;
+    constexpr std::uint32_t searches = 300;
+    adapter<quick_engine> a(capture_io{&log});
+    for (std::uint32_t i = 0; i < searches; ++i) {
+        switch (i % 4) {
+        case 0:
+            a.ucinewgame();
+            break;
+        case 1:
+            a.position(board_position{});
+            break;
+        case 2:
+            a.setoption({"Hash", i % 8 == 2 ? "1" : "2"});
+            break;
+        default:
+            a.isready();
+            a.stop();
+            break;
+        }
+        search_settings s;
+        s.depth = i;
+        a.go(s);
+    }
+    ASSERT_TRUE(log.wait_for("bestmove", searches));
+    wait_for_jobs(a);
+    std::vector<std::uint32_t> expected(searches);
+    for (std::uint32_t i = 0; i < searches; ++i) expected[i] = i;
+    std::lock_guard lock(a.engine_mutex);
+    EXPECT_EQ(a.engine.depths, expected);
+}
+
+// Destroyed with jobs still queued and a search running: no job runs after the adapter is gone.
+TEST(Wrapper, DestructionWithJobsQueued) {
+    for (int round = 0; round < 20; ++round) {
+        transcript log;
+        adapter<quick_engine> a(capture_io{&log});
+        for (int i = 0; i < 50; ++i) {
+            a.ucinewgame();
+            a.go({});
+        }
+    }
+    SUCCEED() << "the destructor returned every time";
+}
+
+TEST(LockedQueue, EveryProducersElementsArriveInOrder) {
+    vask::locked_queue<std::pair<int, int>> queue;
+    constexpr int producers = 4, each = 2000;
+    std::vector<std::thread> threads;
+    for (int p = 0; p < producers; ++p)
+        threads.emplace_back([&queue, p] {
+            for (int i = 0; i < each; ++i) queue.push({p, i});
+        });
+    std::vector<int> next(producers, 0);
+    for (int n = 0; n < producers * each; ++n) {
+        auto const [p, i] = queue.pop();
+        EXPECT_EQ(i, next[p]);
+        next[p] = i + 1;
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_FALSE(queue.try_pop());
+    EXPECT_EQ(next, std::vector<int>(producers, each));
+}
+
+TEST(LockedQueue, PopWaitsForAPush) {
+    vask::locked_queue<int> queue;
+    std::atomic<bool> popped{false};
+    std::thread consumer([&] {
+        EXPECT_EQ(queue.pop(), 7);
+        popped = true;
+    });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(popped);
+    queue.push(7);
+    consumer.join();
+    EXPECT_TRUE(popped);
+}
+
+} // namespace
+} // namespace varnel::uci
