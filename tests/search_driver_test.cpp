@@ -1,0 +1,237 @@
+#include "search/engine.h"
+#include "test_boards.h"
+#include "uci/search_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace varnel {
+namespace {
+
+using testing::board_from;
+using testing::legal_move;
+
+// Keeps every line the search writes; can raise the stop flag on a chosen line.
+struct recording_io {
+    std::vector<std::string>* lines;
+    std::atomic<bool>* stop_flag = nullptr;
+    std::string stop_on;
+
+    template <class... Pieces>
+    void write_line(Pieces const&... pieces) {
+        std::ostringstream text;
+        (text << ... << pieces);
+        lines->push_back(text.str());
+        if (stop_flag && !stop_on.empty() && text.str() == stop_on) *stop_flag = true;
+    }
+};
+
+struct driver_test : ::testing::Test {
+    std::unique_ptr<engine::morvath> engine = std::make_unique<engine::morvath>();
+    std::atomic<bool> stop{false};
+    std::atomic<uci::debug_setting> debug{uci::debug_setting::off};
+    std::vector<std::string> lines;
+
+    move go(std::string const& fen, uci::search_settings settings, std::string stop_on = "") {
+        engine->board = board_from(fen);
+        lines.clear();
+        return engine->search(
+            engine::control_t<recording_io>{&stop, {&lines, &stop, stop_on}, &debug}, settings);
+    }
+    move go_depth(std::string const& fen, std::uint32_t depth) {
+        uci::search_settings settings;
+        settings.depth = depth;
+        return go(fen, settings);
+    }
+    std::vector<std::string> info_lines() const {
+        std::vector<std::string> out;
+        for (auto const& l : lines)
+            if (l.rfind("info depth ", 0) == 0) out.push_back(l);
+        return out;
+    }
+    std::string last_info() const { return info_lines().empty() ? "" : info_lines().back(); }
+};
+
+std::string field(std::string const& line, std::string const& name) {
+    std::smatch m;
+    if (std::regex_search(line, m, std::regex(" " + name + " (-?[0-9]+)"))) return m[1];
+    return "";
+}
+
+TEST_F(driver_test, InfoLineHasTheExactLayout) {
+    move const best = go_depth(std::string(start_position_fen), 3);
+    auto const info = info_lines();
+    ASSERT_EQ(info.size(), 3u);
+    std::regex const layout(
+        "info depth [1-3] seldepth (0|[1-9][0-9]*)  score cp -?(0|[1-9][0-9]*) time "
+        "(0|[1-9][0-9]*) pv( [a-h][1-8][a-h][1-8])+ nodes (0|[1-9][0-9]*)");
+    for (std::size_t i = 0; i < info.size(); ++i) {
+        EXPECT_TRUE(std::regex_match(info[i], layout)) << info[i];
+        EXPECT_EQ(field(info[i], "depth"), std::to_string(i + 1));
+    }
+    EXPECT_EQ(lines.size(), 3u); // debug off: nothing but the info lines
+    EXPECT_NE(best, 0);
+    EXPECT_NE(info.back().find(" pv " + uci::move_text(best)), std::string::npos);
+}
+
+TEST_F(driver_test, DepthOneWritesOneLine) {
+    move const best = go_depth(std::string(start_position_fen), 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("info depth 1 seldepth ", 0), 0u) << lines[0];
+    EXPECT_NE(best, 0);
+}
+
+TEST_F(driver_test, DepthZeroSearchesToTheDeepestDepth) {
+    // Bare kings: every move below the root is an immediate draw, so all 41 passes are quick.
+    go_depth("8/8/3k4/8/8/3K4/8/8 w - - 0 1", 0);
+    auto const info = info_lines();
+    ASSERT_EQ(info.size(), 42u);
+    EXPECT_EQ(field(info.back(), "depth"), "42");
+    EXPECT_NE(info.back().find("score cp 0"), std::string::npos);
+}
+
+struct mate_case {
+    char const* fen;
+    std::uint32_t depth;
+    char const* mate;
+    char const* first_move;
+};
+
+TEST_F(driver_test, FindsMatesWithExactDistances) {
+    mate_case const cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 3, "mate 1", "d1d8"},
+        {"7k/8/8/8/8/8/8/RR4K1 w - - 0 1", 5, "mate 3", nullptr},
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 5, "mate 3", "d5f6"},
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 7, "mate 5", "f8c5"},
+        {"6k1/8/8/8/8/8/5PPP/R3R1K1 w - - 0 1", 7, "mate 5", nullptr},
+        {"7k/5K1p/p6P/8/8/8/8/4R3 b - - 0 1", 3, "mate -2", "a6a5"},
+    };
+    for (auto const& c : cases) {
+        engine->control.clear_cache();
+        move const best = go_depth(c.fen, c.depth);
+        std::string const last = last_info();
+        EXPECT_NE(last.find(std::string(" score ") + c.mate + " "), std::string::npos)
+            << c.fen << "\n"
+            << last;
+        if (c.first_move) {
+            EXPECT_EQ(uci::move_text(best), c.first_move) << c.fen;
+        }
+    }
+}
+
+TEST_F(driver_test, NoLegalMoveGivesTheZeroMove) {
+    EXPECT_EQ(go_depth("k7/8/1Q6/8/8/8/8/7K b - - 0 1", 3), 0); // stalemate
+    EXPECT_NE(last_info().find("score cp 0 "), std::string::npos) << last_info();
+    EXPECT_EQ(go_depth("3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", 3), 0); // checkmated
+    EXPECT_NE(last_info().find("score mate 0 "), std::string::npos) << last_info();
+    EXPECT_NE(last_info().find(" pv nodes "), std::string::npos) << last_info();
+}
+
+TEST_F(driver_test, EmptyCacheStillAnswersWithAMove) {
+    engine->control.resize_cache(0);
+    for (std::uint32_t depth : {1u, 2u, 4u}) {
+        move const best = go_depth(std::string(start_position_fen), depth);
+        EXPECT_NE(best, 0) << depth;
+        EXPECT_EQ(info_lines().size(), depth);
+    }
+}
+
+TEST_F(driver_test, DebugLinesOnlyWithDebugOn) {
+    go_depth(std::string(start_position_fen), 2);
+    EXPECT_EQ(lines.size(), 2u);
+
+    debug = uci::debug_setting::on;
+    go_depth(std::string(start_position_fen), 2);
+    // Per iteration: lastEval, the info line, then three counters.
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0].rfind("info string lastEval ", 0), 0u) << lines[0];
+    std::regex const last_eval("info string lastEval (-?[0-9]+) min (-?[0-9]+) max (-?[0-9]+)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[0], m, last_eval)) << lines[0];
+    EXPECT_EQ(std::stoi(m[2]), std::stoi(m[1]) - 30);
+    EXPECT_EQ(std::stoi(m[3]), std::stoi(m[1]) + 30);
+    EXPECT_EQ(lines[1].rfind("info depth 1 ", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("info string number of cache hits: ", 0), 0u);
+    EXPECT_EQ(lines[3].rfind("info string number of quiescent nodes: ", 0), 0u);
+    EXPECT_EQ(lines[4].rfind("info string number of travsered nodes: ", 0), 0u);
+}
+
+TEST_F(driver_test, AspirationFailureShowsOnlyInTheDebugText) {
+    debug = uci::debug_setting::on;
+    // Winning the queen moves the score far outside the first window.
+    go_depth("6k1/8/8/3q4/8/8/8/3R2K1 w - - 0 1", 4);
+    int failures = 0;
+    for (auto const& l : lines)
+        if (std::regex_match(l, std::regex("info string eval -?[0-9]+ failed (low|high)")))
+            ++failures;
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(info_lines().size(), 4u);
+}
+
+TEST_F(driver_test, StopRepeatsTheLastCompletedDepthAndPlaysItsMove) {
+    debug = uci::debug_setting::on;
+    // A first run learns the line that opens the iteration reporting depth 4; the second run
+    // raises the stop flag on that line, so that iteration aborts at its first node.
+    go_depth(std::string(start_position_fen), 4);
+    std::vector<std::string> openings;
+    for (auto const& l : lines)
+        if (l.rfind("info string lastEval ", 0) == 0) openings.push_back(l);
+    ASSERT_EQ(openings.size(), 4u);
+
+    engine->control.clear_cache();
+    move const best = go(std::string(start_position_fen), uci::search_settings{}, openings[3]);
+    auto const info = info_lines();
+    ASSERT_EQ(info.size(), 4u);
+    EXPECT_EQ(field(info[2], "depth"), "3");
+    EXPECT_EQ(field(info[3], "depth"), "3");
+    auto const pv_of = [](std::string const& l) { return l.substr(l.find(" pv")); };
+    auto const score_of = [](std::string const& l) {
+        return l.substr(l.find(" score"), l.find(" time") - l.find(" score"));
+    };
+    EXPECT_EQ(score_of(info[3]), score_of(info[2]));
+    EXPECT_EQ(pv_of(info[3]).substr(0, pv_of(info[3]).find(" nodes")),
+              pv_of(info[2]).substr(0, pv_of(info[2]).find(" nodes")));
+    EXPECT_EQ(pv_of(info[3]).rfind(" pv " + uci::move_text(best), 0), 0u) << info[3];
+}
+
+TEST_F(driver_test, StopBeforeTheSearchStillReportsDepthOne) {
+    stop = true;
+    move const best = go_depth(std::string(start_position_fen), 10);
+    EXPECT_EQ(info_lines().size(), 1u);
+    EXPECT_NE(best, 0);
+}
+
+TEST_F(driver_test, SameSearchAfterAClearGivesTheSameOutput) {
+    auto const strip_time = [](std::vector<std::string> v) {
+        for (auto& l : v) l = std::regex_replace(l, std::regex(" time [0-9]+"), "");
+        return v;
+    };
+    char const* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    move const first = go_depth(fen, 6);
+    auto const first_lines = strip_time(lines);
+    engine->control.clear_cache();
+    EXPECT_EQ(go_depth(fen, 6), first);
+    EXPECT_EQ(strip_time(lines), first_lines);
+}
+
+TEST_F(driver_test, ClockLimitsTheSearch) {
+    uci::search_settings settings;
+    settings.time_left[white] = std::chrono::milliseconds(300); // budget 15 ms
+    settings.time_left[black] = std::chrono::milliseconds(300);
+    move const best = go(std::string(start_position_fen), settings);
+    EXPECT_NE(best, 0);
+    EXPECT_FALSE(info_lines().empty());
+    EXPECT_LT(info_lines().size(), 41u);
+
+    settings.time_left[white] = std::chrono::milliseconds(0); // no budget at all
+    EXPECT_NE(go(std::string(start_position_fen), settings), 0);
+    EXPECT_EQ(info_lines().size(), 1u);
+}
+
+} // namespace
+} // namespace varnel
