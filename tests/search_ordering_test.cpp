@@ -1,0 +1,91 @@
+#include "search/search_control.h"
+#include "test_boards.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace varnel {
+namespace {
+
+using testing::board_from;
+using testing::legal_move;
+
+struct ordering_test : ::testing::Test {
+    std::unique_ptr<default_search_control> control = std::make_unique<default_search_control>();
+
+    std::vector<std::string> ordered(chessboard const& board, unsigned ply = 0) {
+        auto moves = board.list_moves();
+        control->order_moves(moves, board, ply);
+        return testing::texts(moves);
+    }
+    std::size_t position_of(std::vector<std::string> const& order, std::string const& word) {
+        return std::size_t(std::find(order.begin(), order.end(), word) - order.begin());
+    }
+};
+
+// White: Qd1, Rh1, Nc3, pawns; Black: a hanging queen on d5 (Nc3 and Qd1 can take it), a
+// defended knight on b5 (Nc3 takes it safely: equal trade), a bishop on g4 defended by a pawn on
+// h5 (Qd1xg4 loses the queen). Pawn b7 promotes.
+constexpr auto fixture = "4k3/1P6/8/1n1q3p/6b1/2N5/8/3QK2R w K - 0 1";
+
+TEST_F(ordering_test, CacheMoveThenGoodCapturesByVictimThenAttacker) {
+    auto const board = board_from(fixture);
+    auto order = ordered(board);
+    // Both take the queen; the knight is the cheaper attacker.
+    ASSERT_GE(order.size(), 4u);
+    EXPECT_EQ(order[0], "c3d5");
+    EXPECT_EQ(order[1], "d1d5");
+    EXPECT_EQ(order[2], "c3b5");
+    // The losing capture is among the quiet moves, behind the promotions.
+    EXPECT_GT(position_of(order, "d1g4"), position_of(order, "b7b8n"));
+
+    control->store(board, 0, legal_move(board, "h1h4"), exact, 1, 0);
+    order = ordered(board);
+    EXPECT_EQ(order[0], "h1h4");
+    EXPECT_EQ(order[1], "c3d5");
+}
+
+TEST_F(ordering_test, ZeroCacheMoveMovesNothing) {
+    auto const board = board_from(fixture);
+    auto const before = ordered(board);
+    control->store(board, 0, 0, upper, 1, 0);
+    EXPECT_EQ(ordered(board), before);
+}
+
+TEST_F(ordering_test, KillersThenPromotionsThenHistory) {
+    auto const board = board_from(fixture);
+    control->killer_moves[3] = {legal_move(board, "e1f2"), legal_move(board, "h1h3")};
+    control->history[rook][move_to(legal_move(board, "h1h2"))] = 9;
+    control->history[queen][move_to(legal_move(board, "d1g4"))] = 5;
+    auto const order = ordered(board, 3);
+    // cache: none; good captures: 3; killers in list order; 4 promotions; then by history.
+    std::size_t const killers = 3;
+    std::vector<std::string> two(order.begin() + killers, order.begin() + killers + 2);
+    std::sort(two.begin(), two.end());
+    EXPECT_EQ(two, (std::vector<std::string>{"e1f2", "h1h3"}));
+    for (std::size_t i = killers + 2; i < killers + 6; ++i)
+        EXPECT_EQ(order[i].size(), 5u) << order[i];
+    EXPECT_EQ(order[killers + 6], "h1h2");
+    EXPECT_EQ(order[killers + 7], "d1g4");
+    // The killers of another ply have no effect here.
+    EXPECT_GT(position_of(ordered(board, 4), "e1f2"), killers + 6);
+}
+
+TEST_F(ordering_test, TheSameKillerTwiceMovesOnlyThatMove) {
+    auto const board = board_from(fixture);
+    move const k = legal_move(board, "h1h3");
+    control->killer_moves[0] = {k, k};
+    auto const order = ordered(board);
+    EXPECT_EQ(order[3], "h1h3");
+    EXPECT_EQ(order[4].size(), 5u); // a promotion follows at once
+}
+
+TEST_F(ordering_test, EnPassantIsNeverAGoodCapture) {
+    auto const board = board_from("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
+    auto const order = ordered(board);
+    EXPECT_NE(order[0], "e5d6");
+}
+
+} // namespace
+} // namespace varnel

@@ -1,0 +1,69 @@
+#include "search/search_control.h"
+#include "test_boards.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace varnel {
+namespace {
+
+using testing::board_from;
+
+struct quiescence_test : ::testing::Test {
+    std::unique_ptr<default_search_control> control = std::make_unique<default_search_control>();
+};
+
+TEST_F(quiescence_test, StandPatAtOrAboveBetaReturnsBeta) {
+    auto board = board_from("4k3/8/8/3q4/8/8/8/3QK3 w - - 0 1");
+    int const e = control->static_eval(board);
+    EXPECT_EQ(control->quiescent_search(board, {e - 100, e}, 0), e);
+    EXPECT_EQ(control->quiescent_search(board, {e - 100, e - 10}, 0), e - 10);
+}
+
+TEST_F(quiescence_test, WinsAHangingPieceAndRestoresTheBoard) {
+    auto board = board_from("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1");
+    auto const key = board.key;
+    int const e = control->static_eval(board);
+    int const v = control->quiescent_search(board, {-full_window, full_window}, 0);
+    EXPECT_GT(v, e + 500);
+    EXPECT_EQ(board.key, key);
+    EXPECT_EQ(control->seldepth.load(), 1u);
+}
+
+TEST_F(quiescence_test, DeltaPruningReturnsTheStaticScore) {
+    auto board = board_from("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1");
+    int const e = control->static_eval(board);
+    int const alpha = e + control->quiescence_delta_margin + 1;
+    EXPECT_EQ(control->quiescent_search(board, {alpha, alpha + 10}, 0), e);
+}
+
+TEST_F(quiescence_test, CheckmateInsideIsScoredAtItsPly) {
+    // Black is in check and no capture answers it; no evasion exists either.
+    auto board = board_from("3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1");
+    EXPECT_EQ(control->quiescent_search(board, {-full_window, full_window}, 5), 5 - mate_score);
+}
+
+TEST_F(quiescence_test, InCheckWithoutCapturesTriesEveryEvasion) {
+    // The rook checks from afar: only king moves answer it, and the position is no mate.
+    auto board = board_from("4k3/8/8/8/8/8/8/r3K3 w - - 0 1");
+    int const v = control->quiescent_search(board, {-full_window, full_window}, 0);
+    EXPECT_LT(std::abs(v), mate_range_low);
+    EXPECT_GE(control->quiescent_nodes.load(), 4u); // the node and its three evasions
+}
+
+TEST_F(quiescence_test, LosingCapturesAreNotSearched) {
+    // Qxd5 would lose the queen to the pawn on e6: standing pat is better.
+    auto board = board_from("4k3/8/4p3/3p4/8/8/8/3QK3 w - - 0 1");
+    int const e = control->static_eval(board);
+    EXPECT_EQ(control->quiescent_search(board, {-full_window, full_window}, 0), e);
+    EXPECT_EQ(control->quiescent_nodes.load(), 1u);
+}
+
+TEST_F(quiescence_test, DrawnMaterialIsZero) {
+    auto board = board_from("4k3/8/8/8/8/8/8/2B1K3 w - - 0 1");
+    EXPECT_EQ(control->quiescent_search(board, {-50, 50}, 3), 0);
+}
+
+} // namespace
+} // namespace varnel
