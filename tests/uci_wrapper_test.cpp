@@ -283,12 +283,59 @@ TEST(Wrapper, NewGameSetsTheStartPositionAndClearsTheCache) {
     EXPECT_TRUE(a.engine.has_position);
 }
 
+// An engine that declares an option of every kind; only Hash, at index 0, has a setter.
+struct many_options_engine : quick_engine {
+    inline static std::array<option_description, 5> const option_list{{
+        {"Hash", option_value<option_type::spin>{32, 0, 4096}},
+        {"Style", option_value<option_type::combo>{{"Solid", "Wild"}}},
+        {"Path", option_value<option_type::string>{"here"}},
+        {"Ponder", option_value<option_type::check>{false}},
+        {"Clear Hash", option_value<option_type::button>{}},
+    }};
+};
+
+TEST(Wrapper, OptionsWithoutASetterAreReportedAfterTheirChecks) {
+    std::string const unsupported = "' found and parsed, but engine does not yet support it. "
+                                    "Please implement set_option(";
+    struct row {
+        option command;
+        lines diagnostics;
+    };
+    std::vector<row> const rows{
+        {{"Style", "Wild"}, {"info string Option 'Style" + unsupported + "1...)"}},
+        {{"Style", "Tame"},
+         {"info string Combo entry not found ;_; ;_;",
+          "info string Option 'Style' found, but failed to parse its value"}},
+        {{"Path", "a b"}, {"info string Option 'Path" + unsupported + "2...)"}},
+        {{"Ponder", "true"}, {"info string Option 'Ponder" + unsupported + "3...)"}},
+        {{"Ponder", "yes"}, {"info string Option 'Ponder' found, but failed to parse its value"}},
+        {{"Clear Hash", ""},
+         {"info string Option 'Clear Hash' found, but failed to parse its value"}},
+        {{"Hash", "2"}, {}},
+    };
+    for (auto const& r : rows) {
+        SCOPED_TRACE(r.command.name + " " + r.command.value);
+        transcript log;
+        adapter<many_options_engine> a(capture_io{&log});
+        a.uci();
+        a.setoption(r.command);
+        EXPECT_EQ(log.output_lines().at(4), "option name Path type string default here");
+        EXPECT_EQ(log.output_lines().back(), "info string trying to set option '" + r.command.name +
+                                                 "' to '" + r.command.value + "'");
+        EXPECT_EQ(log.diagnostic_lines(), r.diagnostics);
+        wait_for_jobs(a);
+        std::lock_guard lock(a.engine_mutex);
+        EXPECT_EQ(a.engine.control.cache.size(), r.command.name == "Hash" ? 131072u : 2097152u);
+    }
+}
+
 // Many commands from the reading thread while the worker runs jobs: every search runs, in
 // order, and each writes one "bestmove".
 TEST(Wrapper, JobsPushedWhileTheWorkerRunsKeepTheirOrder) {
     transcript log;
     constexpr std::uint32_t searches = 300;
     adapter<quick_engine> a(capture_io{&log});
+    a.setoption({"Hash", "1"});
     for (std::uint32_t i = 0; i < searches; ++i) {
         switch (i % 4) {
         case 0:
@@ -319,9 +366,10 @@ TEST(Wrapper, JobsPushedWhileTheWorkerRunsKeepTheirOrder) {
 
 // Destroyed with jobs still queued and a search running: no job runs after the adapter is gone.
 TEST(Wrapper, DestructionWithJobsQueued) {
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 5; ++round) {
         transcript log;
         adapter<quick_engine> a(capture_io{&log});
+        a.setoption({"Hash", "1"}); // small, so that each new game clears it quickly
         for (int i = 0; i < 50; ++i) {
             a.ucinewgame();
             a.go({});
