@@ -26,6 +26,9 @@ namespace protocol_test {
 using namespace std::chrono_literals;
 using steady = std::chrono::steady_clock;
 
+// The last line of output_until when the awaited line did not come.
+inline std::string const timed_out = "(no such line before the time limit)";
+
 // Long enough for a sanitizer build on a busy machine; only a failing session waits this long.
 inline constexpr std::chrono::milliseconds default_timeout = 20s;
 
@@ -141,16 +144,18 @@ class engine_session {
         return next_line(stream::diagnostics, timeout);
     }
 
-    // Lines of standard output up to and including the first that `done` accepts; the lines read
-    // so far if it does not come in time.
+    // Lines of standard output up to and including the first that `done` accepts. If it does not
+    // come in time, the lines read so far and then the line `timed_out`, so that the last line is
+    // always there to compare.
     std::vector<std::string> output_until(std::function<bool(std::string const&)> const& done,
                                           std::chrono::milliseconds timeout = default_timeout) {
         std::vector<std::string> lines;
         auto const deadline = steady::now() + timeout;
         while (auto line = next_output(remaining(deadline))) {
             lines.push_back(*line);
-            if (done(*line)) break;
+            if (done(*line)) return lines;
         }
+        lines.push_back(timed_out);
         return lines;
     }
 
