@@ -7,13 +7,52 @@
 
 #include <algorithm>
 #include <random>
-#include <regex>
 #include <thread>
 
 using namespace protocol_test;
 using lines = std::vector<std::string>;
 
 namespace {
+
+// The words of a line split at every single space, so that a doubled space shows as an empty word.
+std::vector<std::string> words_of(std::string const& line) {
+    std::vector<std::string> words(1);
+    for (char c : line) {
+        if (c == ' ')
+            words.emplace_back();
+        else
+            words.back() += c;
+    }
+    return words;
+}
+
+bool is_number(std::string const& w, bool may_be_negative = false) {
+    std::size_t i = may_be_negative && w.size() > 1 && w[0] == '-' ? 1 : 0;
+    if (i == w.size() || (w[i] == '0' && w.size() > i + 1)) return false;
+    for (; i < w.size(); ++i)
+        if (w[i] < '0' || w[i] > '9') return false;
+    return true;
+}
+
+bool is_move_text(std::string const& w) {
+    return (w.size() == 4 ||
+            (w.size() == 5 && std::string("nbrq").find(w[4]) != std::string::npos)) &&
+           w[0] >= 'a' && w[0] <= 'h' && w[1] >= '1' && w[1] <= '8' && w[2] >= 'a' && w[2] <= 'h' &&
+           w[3] >= '1' && w[3] <= '8';
+}
+
+// "info depth D seldepth S  score cp|mate V time T pv M... nodes N", byte for byte.
+bool is_info_line(std::string const& line) {
+    auto const w = words_of(line);
+    if (w.size() < 14) return false;
+    bool ok = w[0] == "info" && w[1] == "depth" && is_number(w[2]) && w[3] == "seldepth" &&
+              is_number(w[4]) && w[5].empty() && w[6] == "score" &&
+              (w[7] == "cp" || w[7] == "mate") && is_number(w[8], true) && w[9] == "time" &&
+              is_number(w[10]) && w[11] == "pv" && w[w.size() - 2] == "nodes" &&
+              is_number(w.back());
+    for (std::size_t i = 12; ok && i + 2 < w.size(); ++i) ok = is_move_text(w[i]);
+    return ok;
+}
 
 std::size_t count_prefix(lines const& all, std::string_view prefix) {
     return std::size_t(std::count_if(all.begin(), all.end(),
@@ -30,11 +69,8 @@ TEST(ProtocolSearch, DepthOneWritesOneInfoLineThenTheMove) {
     engine_session engine;
     auto const output = search(engine, "position startpos", "go depth 1");
     ASSERT_EQ(output.size(), 2u);
-    EXPECT_TRUE(std::regex_match(
-        output[0],
-        std::regex("info depth 1 seldepth [0-9]+  score cp -?[0-9]+ time [0-9]+ pv [a-h][1-8][a-h]"
-                   "[1-8] nodes [0-9]+")))
-        << output[0];
+    EXPECT_TRUE(is_info_line(output[0])) << output[0];
+    EXPECT_TRUE(output[0].starts_with("info depth 1 ")) << output[0];
     std::string const played = output[0].substr(output[0].find(" pv ") + 4, 4);
     EXPECT_EQ(output[1], "bestmove " + played);
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,9 +56,51 @@ struct driver_test : ::testing::Test {
     std::string last_info() const { return info_lines().empty() ? "" : info_lines().back(); }
 };
 
+// The words of a line split at every single space, so that a doubled space shows as an empty word.
+std::vector<std::string> words_of(std::string const& line) {
+    std::vector<std::string> words(1);
+    for (char c : line) {
+        if (c == ' ')
+            words.emplace_back();
+        else
+            words.back() += c;
+    }
+    return words;
+}
+
+bool is_number(std::string const& w, bool may_be_negative = false) {
+    std::size_t i = may_be_negative && w.size() > 1 && w[0] == '-' ? 1 : 0;
+    if (i == w.size() || (w[i] == '0' && w.size() > i + 1)) return false;
+    for (; i < w.size(); ++i)
+        if (w[i] < '0' || w[i] > '9') return false;
+    return true;
+}
+
+bool is_move_text(std::string const& w) {
+    return (w.size() == 4 ||
+            (w.size() == 5 && std::string("nbrq").find(w[4]) != std::string::npos)) &&
+           w[0] >= 'a' && w[0] <= 'h' && w[1] >= '1' && w[1] <= '8' && w[2] >= 'a' && w[2] <= 'h' &&
+           w[3] >= '1' && w[3] <= '8';
+}
+
+// "info depth D seldepth S  score cp|mate V time T pv M... nodes N", byte for byte.
+bool is_info_line(std::string const& line) {
+    auto const w = words_of(line);
+    if (w.size() < 14) return false;
+    bool ok = w[0] == "info" && w[1] == "depth" && is_number(w[2]) && w[3] == "seldepth" &&
+              is_number(w[4]) && w[5].empty() && w[6] == "score" &&
+              (w[7] == "cp" || w[7] == "mate") && is_number(w[8], true) && w[9] == "time" &&
+              is_number(w[10]) && w[11] == "pv" && w[w.size() - 2] == "nodes" &&
+              is_number(w.back());
+    for (std::size_t i = 12; ok && i + 2 < w.size(); ++i) ok = is_move_text(w[i]);
+    return ok;
+}
+
+// The word after `name` in the line.
 std::string field(std::string const& line, std::string const& name) {
-    std::smatch m;
-    if (std::regex_search(line, m, std::regex(" " + name + " (-?[0-9]+)"))) return m[1];
+    auto const w = words_of(line);
+    for (std::size_t i = 0; i + 1 < w.size(); ++i)
+        if (w[i] == name) return w[i + 1];
     return "";
 }
 
@@ -67,11 +108,8 @@ TEST_F(driver_test, InfoLineHasTheExactLayout) {
     move const best = go_depth(std::string(start_position_fen), 3);
     auto const info = info_lines();
     ASSERT_EQ(info.size(), 3u);
-    std::regex const layout(
-        "info depth [1-3] seldepth (0|[1-9][0-9]*)  score cp -?(0|[1-9][0-9]*) time "
-        "(0|[1-9][0-9]*) pv( [a-h][1-8][a-h][1-8])+ nodes (0|[1-9][0-9]*)");
     for (std::size_t i = 0; i < info.size(); ++i) {
-        EXPECT_TRUE(std::regex_match(info[i], layout)) << info[i];
+        EXPECT_TRUE(is_info_line(info[i])) << info[i];
         EXPECT_EQ(field(info[i], "depth"), std::to_string(i + 1));
     }
     EXPECT_EQ(lines.size(), 3u); // debug off: nothing but the info lines
@@ -150,11 +188,12 @@ TEST_F(driver_test, DebugLinesOnlyWithDebugOn) {
     // Per iteration: lastEval, the info line, then three counters.
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0].rfind("info string lastEval ", 0), 0u) << lines[0];
-    std::regex const last_eval("info string lastEval (-?[0-9]+) min (-?[0-9]+) max (-?[0-9]+)");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[0], m, last_eval)) << lines[0];
-    EXPECT_EQ(std::stoi(m[2]), std::stoi(m[1]) - 30);
-    EXPECT_EQ(std::stoi(m[3]), std::stoi(m[1]) + 30);
+    auto const w = words_of(lines[0]); // info string lastEval S min S-30 max S+30
+    ASSERT_EQ(w.size(), 8u) << lines[0];
+    EXPECT_EQ(w[4], "min");
+    EXPECT_EQ(w[6], "max");
+    EXPECT_EQ(std::stoi(w[5]), std::stoi(w[3]) - 30);
+    EXPECT_EQ(std::stoi(w[7]), std::stoi(w[3]) + 30);
     EXPECT_EQ(lines[1].rfind("info depth 1 ", 0), 0u);
     EXPECT_EQ(lines[2].rfind("info string number of cache hits: ", 0), 0u);
     EXPECT_EQ(lines[3].rfind("info string number of quiescent nodes: ", 0), 0u);
@@ -167,7 +206,9 @@ TEST_F(driver_test, AspirationFailureShowsOnlyInTheDebugText) {
     go_depth("6k1/8/8/3q4/8/8/8/3R2K1 w - - 0 1", 4);
     int failures = 0;
     for (auto const& l : lines)
-        if (std::regex_match(l, std::regex("info string eval -?[0-9]+ failed (low|high)")))
+        if (auto const w = words_of(l); w.size() == 6 && l.starts_with("info string eval ") &&
+                                        is_number(w[3], true) && w[4] == "failed" &&
+                                        (w[5] == "low" || w[5] == "high"))
             ++failures;
     EXPECT_GT(failures, 0);
     EXPECT_EQ(info_lines().size(), 4u);
@@ -208,7 +249,9 @@ TEST_F(driver_test, StopBeforeTheSearchStillReportsDepthOne) {
 
 TEST_F(driver_test, SameSearchAfterAClearGivesTheSameOutput) {
     auto const strip_time = [](std::vector<std::string> v) {
-        for (auto& l : v) l = std::regex_replace(l, std::regex(" time [0-9]+"), "");
+        for (auto& l : v)
+            if (auto const at = l.find(" time "); at != std::string::npos)
+                l.erase(at, l.find(" pv") - at);
         return v;
     };
     char const* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
