@@ -3,7 +3,7 @@
 // not change unless the search itself is meant to change, and every build variant must print the
 // same number.
 //
-// Usage: morvath-bench [depth]   (default 9)
+// Usage: morvath-bench [depth]   (default 11)
 #include "board/fen.h"
 #include "search/engine.h"
 #include "uci/search_settings.h"
@@ -90,7 +90,7 @@ struct counting_io {
 } // namespace
 
 int main(int argc, char** argv) {
-    unsigned const depth = argc > 1 ? unsigned(std::atoi(argv[1])) : 9;
+    unsigned const depth = argc > 1 ? unsigned(std::atoi(argv[1])) : 11;
     auto* engine = new varnel::engine::morvath; // 32 MiB of cache: keep it off the stack
     std::atomic<bool> stop{false};
     std::atomic<uci::debug_setting> debug{uci::debug_setting::on};
