@@ -4,6 +4,7 @@
 #include "search/search_control.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace varnel {
@@ -30,20 +31,24 @@ struct capture_order {
     }
 };
 
-// Promotions first, then by the number of cut-offs the same piece made on the same square.
-struct quiet_order {
-    default_search_control const& control;
-    chessboard const& board;
-
-    unsigned history(move m) const {
-        return control.history[board.mailbox[move_from(m)]][move_to(m)];
+// Promotions first, then by the number of cut-offs the same piece made on the same square. The
+// key of each move is computed once and packed above the move, so that the sort compares plain
+// integers; it takes the same decisions as comparing the moves themselves, so the order is the
+// same.
+void sort_quiet_moves(move* first, move* last, default_search_control const& control,
+                      chessboard const& board) {
+    std::uint64_t keyed[220];
+    std::size_t const n = std::size_t(last - first);
+    for (std::size_t i = 0; i < n; ++i) {
+        move const m = first[i];
+        std::uint64_t const promotes = kind_of(m) == promotion ? 1 : 0;
+        std::uint64_t const history = control.history[board.mailbox[move_from(m)]][move_to(m)];
+        keyed[i] = promotes << 48 | history << 16 | m;
     }
-    bool operator()(move a, move b) const {
-        bool const pa = kind_of(a) == promotion, pb = kind_of(b) == promotion;
-        if (pa != pb) return pa;
-        return history(a) > history(b);
-    }
-};
+    std::sort(keyed, keyed + n,
+              [](std::uint64_t a, std::uint64_t b) { return (a >> 16) > (b >> 16); });
+    for (std::size_t i = 0; i < n; ++i) first[i] = move(keyed[i]);
+}
 
 } // namespace
 
@@ -70,7 +75,7 @@ void default_search_control::order_moves(move_list& moves, chessboard const& boa
     auto const& killers = killer_moves[ply];
     for (move* m = quiet; m != moves.end(); ++m)
         if (*m == killers[0] || *m == killers[1]) std::swap(*m, *next++);
-    std::sort(next, moves.end(), quiet_order{*this, board});
+    sort_quiet_moves(next, moves.end(), *this, board);
 }
 
 } // namespace varnel
