@@ -49,6 +49,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
     bool const root = depth == max_depth;
 
     control.traversed_nodes.fetch_add(1);
+    control.prefetch(board);
 
     if (!root) {
         if (board.halfmove_clock > 99) return 0;

@@ -33,6 +33,7 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
     auto [alpha, beta] = window;
 
     quiescent_nodes.fetch_add(1);
+    prefetch(board);
     if (is_insufficient_material(board)) return 0;
     if (ply > seldepth.load(std::memory_order_relaxed)) seldepth.store(ply);
 

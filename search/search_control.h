@@ -108,6 +108,11 @@ class default_search_control {
     // score, subtracted from a negative one).
     void store(chessboard const& board, int score, move best, std::uint8_t bound, unsigned depth,
                unsigned ply);
+    // Starts loading the key's slot, so that the probe a little later finds it in the CPU cache.
+    void prefetch(chessboard const& board) const {
+        if (!cache.empty())
+            __builtin_prefetch(&cache[board.key.key >> ((64 - cache_index_bits) & 63)]);
+    }
     void clear_cache();
     // Entries become mb * 2^20 / 16 rounded down to a power of two; survivors keep their slots.
     void resize_cache(int mb);
