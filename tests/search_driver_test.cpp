@@ -274,6 +274,12 @@ TEST_F(driver_test, ClockLimitsTheSearch) {
     settings.time_left[white] = std::chrono::milliseconds(0); // no budget at all
     EXPECT_NE(go(std::string(start_position_fen), settings), 0);
     EXPECT_EQ(info_lines().size(), 1u);
+
+    // Only the side to move's clock counts: Black has none, so the depth limit decides.
+    settings.time_left[black].reset();
+    settings.depth = 5;
+    EXPECT_NE(go("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", settings), 0);
+    EXPECT_EQ(info_lines().size(), 5u);
 }
 
 } // namespace
