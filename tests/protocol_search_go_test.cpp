@@ -192,7 +192,7 @@ TEST(ProtocolSearch, SearchesEndedAtRandomMomentsEachAnswerOnce) {
     bestmoves += int(count_prefix(rest, "bestmove "));
     while (bestmoves < searches) {
         auto const more = engine.output_until_prefix("bestmove", 20s);
-        ASSERT_FALSE(more.empty()) << "only " << bestmoves << " answers to " << searches;
+        ASSERT_NE(more.back(), timed_out) << "only " << bestmoves << " answers to " << searches;
         bestmoves += int(count_prefix(more, "bestmove "));
     }
     EXPECT_EQ(bestmoves, searches);
