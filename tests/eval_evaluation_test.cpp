@@ -11,6 +11,9 @@
 #include <vector>
 
 // Counts heap allocations while a test asks for it, to show that the evaluation makes none.
+// The replacements pair malloc with free; with everything inlined (sanitizer builds) the compiler
+// sees library code free what "new" returned and would warn although the pair matches.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<int> allocations{0};
