@@ -90,6 +90,77 @@ struct move_generator {
             adder(make_move(make_square(file + 1, rank), to, en_passant));
     }
 
+    // Rook, bishop and queen moves onto `targets`: free pieces along all their lines, pinned ones
+    // only along the pin line. Rooks and queens first (free, then pinned), then bishops and queens.
+    template <class Adder>
+    void slider_moves(bitboard::plain targets, Adder&& adder) const {
+        auto const& p = proxy;
+        auto const& occupancy = p.board.occupancy;
+        auto const queens = p.mine(queen);
+        auto const straight = p.mine(rook) | queens;
+        auto const diagonal = p.mine(bishop) | queens;
+        for (square s : straight - p.pinned)
+            for (square t : attacked_by_rook(s, occupancy) & targets) adder(make_move(s, t));
+        for (square s : straight& p.pinned) {
+            bitboard::plain reach;
+            if (same_rank(s, p.k))
+                reach = attacked_by_rook_on_rank(s, occupancy);
+            else if (same_file(s, p.k))
+                reach = attacked_by_rook_on_file(s, occupancy);
+            for (square t : reach& targets) adder(make_move(s, t));
+        }
+        for (square s : diagonal - p.pinned)
+            for (square t : attacked_by_bishop(s, occupancy) & targets) adder(make_move(s, t));
+        for (square s : diagonal& p.pinned) {
+            bitboard::plain reach;
+            if (same_diagonal(s, p.k))
+                reach = attacked_by_bishop_on_diagonal(s, occupancy);
+            else if (same_antidiagonal(s, p.k))
+                reach = attacked_by_bishop_on_antidiagonal(s, occupancy);
+            for (square t : reach& targets) adder(make_move(s, t));
+        }
+    }
+
+    // Captures of a lone checking piece on c by free pieces: knights, then rooks and queens, then
+    // bishops and queens, then pawns (with promotions), then en passant when c is the pawn that
+    // has just made its double step. A pinned piece can never take a lone checker legally.
+    template <class Adder, class EnPassantAdder>
+    void capture_checker(square c, Adder&& adder, EnPassantAdder&& enpassant_adder) const {
+        auto const& p = proxy;
+        auto const& occupancy = p.board.occupancy;
+        auto const queens = p.mine(queen);
+        auto const free_pawns = p.mine(pawn) - p.pinned;
+        for (square s : (p.mine(knight) & attacked_by_knight(c)) - p.pinned) adder(make_move(s, c));
+        for (square s : ((p.mine(rook) | queens) & attacked_by_rook(c, occupancy)) - p.pinned)
+            adder(make_move(s, c));
+        for (square s : ((p.mine(bishop) | queens) & attacked_by_bishop(c, occupancy)) - p.pinned)
+            adder(make_move(s, c));
+        capture_pawnset_targets(free_pawns, p.us, bitboard::plain::of(c), adder);
+        if (file_of(c) == p.board.en_passant_file && rank_of(c) == (p.us == white ? 4 : 3))
+            en_passant_candidates(free_pawns, enpassant_adder);
+    }
+
+    // Captures of pinned pawns onto `targets`, then their en passant candidates: a pinned pawn
+    // can only capture along the king's diagonal or antidiagonal that pins it.
+    template <class Adder, class EnPassantAdder>
+    void pinned_pawn_captures(bitboard::plain targets, Adder&& adder,
+                              EnPassantAdder&& enpassant_adder) const {
+        auto const& p = proxy;
+        auto const pinned_pawns = p.mine(pawn) & p.pinned;
+        if (!pinned_pawns) return;
+        auto on_king_diagonal = [&p](move m) {
+            square const from = move_from(m), to = move_to(m);
+            return (same_diagonal(from, p.k) && same_diagonal(to, p.k)) ||
+                   (same_antidiagonal(from, p.k) && same_antidiagonal(to, p.k));
+        };
+        capture_pawnset_targets(pinned_pawns, p.us, targets, [&](move m) {
+            if (on_king_diagonal(m)) adder(m);
+        });
+        en_passant_candidates(pinned_pawns, [&](move m) {
+            if (on_king_diagonal(m)) enpassant_adder(m);
+        });
+    }
+
     // King steps onto `targets` that no enemy piece attacks. The king is lifted off the
     // occupancy so that a checking slider also covers the square behind it.
     template <class Adder>

@@ -29,43 +29,9 @@ move_list chessboard::list_moves() const {
 
         // Pinned pawns move only along their pin line: pushes on the king's file, captures on
         // the king's diagonals.
-        auto const pinned_pawns = p.mine(pawn) & p.pinned;
-        if (pinned_pawns) {
-            auto const on_king_file = pinned_pawns & bitboard::file_mask(file_of(p.k));
-            gen.push_pawns(on_king_file, targets, push);
-            auto on_king_diagonal = [&p](move m) {
-                square const from = move_from(m), to = move_to(m);
-                return (same_diagonal(from, p.k) && same_diagonal(to, p.k)) ||
-                       (same_antidiagonal(from, p.k) && same_antidiagonal(to, p.k));
-            };
-            gen.capture_pawnset_targets(pinned_pawns, p.us, p.enemy, [&](move m) {
-                if (on_king_diagonal(m)) push(m);
-            });
-            gen.en_passant_candidates(pinned_pawns, [&](move m) {
-                if (on_king_diagonal(m)) enpassant_adder(m);
-            });
-        }
-
-        for (square s : straight - p.pinned)
-            for (square t : attacked_by_rook(s, occupancy) & targets) push(make_move(s, t));
-        for (square s : straight& p.pinned) {
-            bitboard::plain reach;
-            if (same_rank(s, p.k))
-                reach = attacked_by_rook_on_rank(s, occupancy);
-            else if (same_file(s, p.k))
-                reach = attacked_by_rook_on_file(s, occupancy);
-            for (square t : reach& targets) push(make_move(s, t));
-        }
-        for (square s : diagonal - p.pinned)
-            for (square t : attacked_by_bishop(s, occupancy) & targets) push(make_move(s, t));
-        for (square s : diagonal& p.pinned) {
-            bitboard::plain reach;
-            if (same_diagonal(s, p.k))
-                reach = attacked_by_bishop_on_diagonal(s, occupancy);
-            else if (same_antidiagonal(s, p.k))
-                reach = attacked_by_bishop_on_antidiagonal(s, occupancy);
-            for (square t : reach& targets) push(make_move(s, t));
-        }
+        gen.push_pawns(p.mine(pawn) & p.pinned & bitboard::file_mask(file_of(p.k)), targets, push);
+        gen.pinned_pawn_captures(p.enemy, push, enpassant_adder);
+        gen.slider_moves(targets, push);
 
         auto const castle = checked_castle_adder(list, p.them);
         std::uint8_t const rights = castling_rights[p.us];
@@ -88,14 +54,7 @@ move_list chessboard::list_moves() const {
         square const c = checkers[0];
         auto const checker = bitboard::plain::of(c);
         if (mailbox[c] == pawn || mailbox[c] == knight) {
-            for (square s : free_knights& attacked_by_knight(c)) push(make_move(s, c));
-            for (square s : straight& attacked_by_rook(c, occupancy) & ~p.pinned)
-                push(make_move(s, c));
-            for (square s : diagonal& attacked_by_bishop(c, occupancy) & ~p.pinned)
-                push(make_move(s, c));
-            gen.capture_pawnset_targets(free_pawns, p.us, checker, push);
-            if (file_of(c) == en_passant_file && rank_of(c) == (p.us == white ? 4 : 3))
-                gen.en_passant_candidates(free_pawns, enpassant_adder);
+            gen.capture_checker(c, push, enpassant_adder);
         } else {
             bool const straight_line = same_file(c, p.k) || same_rank(c, p.k);
             auto const between =

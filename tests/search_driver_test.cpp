@@ -1,3 +1,4 @@
+#include "info_line_check.h"
 #include "search/engine.h"
 #include "test_boards.h"
 #include "uci/search_settings.h"
@@ -11,6 +12,8 @@
 
 namespace varnel {
 namespace {
+
+using namespace varnel::testing;
 
 using testing::board_from;
 using testing::legal_move;
@@ -55,46 +58,6 @@ struct driver_test : ::testing::Test {
     }
     std::string last_info() const { return info_lines().empty() ? "" : info_lines().back(); }
 };
-
-// The words of a line split at every single space, so that a doubled space shows as an empty word.
-std::vector<std::string> words_of(std::string const& line) {
-    std::vector<std::string> words(1);
-    for (char c : line) {
-        if (c == ' ')
-            words.emplace_back();
-        else
-            words.back() += c;
-    }
-    return words;
-}
-
-bool is_number(std::string const& w, bool may_be_negative = false) {
-    std::size_t i = may_be_negative && w.size() > 1 && w[0] == '-' ? 1 : 0;
-    if (i == w.size() || (w[i] == '0' && w.size() > i + 1)) return false;
-    for (; i < w.size(); ++i)
-        if (w[i] < '0' || w[i] > '9') return false;
-    return true;
-}
-
-bool is_move_text(std::string const& w) {
-    return (w.size() == 4 ||
-            (w.size() == 5 && std::string("nbrq").find(w[4]) != std::string::npos)) &&
-           w[0] >= 'a' && w[0] <= 'h' && w[1] >= '1' && w[1] <= '8' && w[2] >= 'a' && w[2] <= 'h' &&
-           w[3] >= '1' && w[3] <= '8';
-}
-
-// "info depth D seldepth S  score cp|mate V time T pv M... nodes N", byte for byte.
-bool is_info_line(std::string const& line) {
-    auto const w = words_of(line);
-    if (w.size() < 14) return false;
-    bool ok = w[0] == "info" && w[1] == "depth" && is_number(w[2]) && w[3] == "seldepth" &&
-              is_number(w[4]) && w[5].empty() && w[6] == "score" &&
-              (w[7] == "cp" || w[7] == "mate") && is_number(w[8], true) && w[9] == "time" &&
-              is_number(w[10]) && w[11] == "pv" && w[w.size() - 2] == "nodes" &&
-              is_number(w.back());
-    for (std::size_t i = 12; ok && i + 2 < w.size(); ++i) ok = is_move_text(w[i]);
-    return ok;
-}
 
 // The word after `name` in the line.
 std::string field(std::string const& line, std::string const& name) {
