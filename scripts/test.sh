@@ -19,10 +19,10 @@ run() { # name, ctest arguments, cmake arguments...
   (cd "$build" && ctest -j "$jobs" --output-on-failure $ctest_args)
 }
 
-run release "" -DCMAKE_BUILD_TYPE=Release
-run asan "-LE slow" -DCMAKE_BUILD_TYPE=Debug -DMORVATH_VARIANTS=avx2 \
+run release "" -DCMAKE_BUILD_TYPE=Release -DMORVATH_TESTS=ON -DMORVATH_VARIANTS="avx2;bmi2;base"
+run asan "-LE slow" -DCMAKE_BUILD_TYPE=Debug -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 \
   -DMORVATH_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-O1
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 run tsan "-LE slow" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMORVATH_VARIANTS=avx2 -DMORVATH_SANITIZE=thread
+  -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 -DMORVATH_SANITIZE=thread
 echo "all test builds passed"
