@@ -1,6 +1,7 @@
 #pragma once
 // The reference perft rows: FEN;depth;nodes.
 #include "board/fen.h"
+#include "movegen/perft.h"
 
 #include <cstdint>
 #include <fstream>
@@ -34,17 +35,7 @@ inline std::vector<perft_row> perft_rows() {
     return rows;
 }
 
-inline std::uint64_t perft(chessboard& board, int depth) {
-    auto const moves = board.list_moves();
-    if (depth <= 1) return depth == 1 ? moves.size() : 1;
-    std::uint64_t nodes = 0;
-    for (move m : moves) {
-        auto const undo = board.do_move(m);
-        nodes += perft(board, depth - 1);
-        board.undo_move(undo);
-    }
-    return nodes;
-}
+using varnel::perft;
 
 // Rows up to this many nodes run with the unit tests; the deeper ones carry the "slow" label.
 inline constexpr std::uint64_t quick_perft_limit = 5'000'000;

@@ -2,6 +2,7 @@
 //   morvath-perft [--divide] DEPTH "FEN"
 // With --divide, one line "MOVE: COUNT" per root move comes first. Then the speed line, and last
 // always "nodes N". Leaves at depth 1 are counted from the size of the legal move list.
+#include "movegen/perft.h"
 #include "board/cpu.h"
 #include "board/fen.h"
 #include "uci/move_text.h"
@@ -11,22 +12,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
-
-namespace {
-
-std::uint64_t perft(varnel::chessboard& board, int depth) {
-    auto const moves = board.list_moves();
-    if (depth <= 1) return depth == 1 ? moves.size() : 1;
-    std::uint64_t nodes = 0;
-    for (auto m : moves) {
-        auto const undo = board.do_move(m);
-        nodes += perft(board, depth - 1);
-        board.undo_move(undo);
-    }
-    return nodes;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     bool divide = false;
@@ -57,13 +42,13 @@ int main(int argc, char** argv) {
     if (divide && depth > 0) {
         for (auto m : board.list_moves()) {
             auto const undo = board.do_move(m);
-            std::uint64_t const count = perft(board, int(depth) - 1);
+            std::uint64_t const count = varnel::perft(board, int(depth) - 1);
             board.undo_move(undo);
             std::cout << varnel::uci::move_text(m) << ": " << count << '\n';
             nodes += count;
         }
     } else {
-        nodes = perft(board, int(depth));
+        nodes = varnel::perft(board, int(depth));
     }
     double const seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
