@@ -100,7 +100,6 @@ class chessboard {
 
   private:
     void compute_checkers();
-    friend struct board_proxy_t;
 };
 
 // The key of a board computed from scratch, for set-up and consistency checks.
