@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varnel::engine {
 
@@ -22,7 +23,8 @@ namespace detail {
 
 inline constexpr int aspiration_margin = 30;
 
-// " score cp 25" or " score mate 3": mate distances in plies, negative when being mated.
+// " score cp 25" or " score mate 3": mates in moves, as the protocol counts them. A mate found
+// at ply p is a mate in (p + 1) / 2 moves; being mated at ply p is mate -(p / 2).
 struct score_text_t {
     char const* kind;
     long long value;
@@ -30,7 +32,14 @@ struct score_text_t {
 
 constexpr score_text_t score_text(int score) {
     if (!is_mate_score(score)) return {"cp ", score};
-    return {"mate ", score > 0 ? mate_score - score : -(mate_score + score)};
+    if (score > 0) return {"mate ", (mate_score - score + 1) / 2};
+    return {"mate ", -((mate_score + score) / 2)};
+}
+
+// Whether the score proves a mate for the side to move in at most `moves` moves.
+constexpr bool mates_within(int score, std::uint32_t moves) {
+    return score > 0 && is_mate_score(score) &&
+           std::uint32_t((mate_score - score + 1) / 2) <= moves;
 }
 
 inline std::string pv_text(pv_line const& pv) {
@@ -42,27 +51,54 @@ inline std::string pv_text(pv_line const& pv) {
     return text;
 }
 
-// Aborts the tree search once "stop" (or a new position, or quit) was read or the clock ran out.
+// Every node visited so far: tree and quiescence nodes, including those of earlier iterations
+// whose counters were already reported and cleared.
+struct visited_nodes_t {
+    default_search_control const* control;
+    std::uint64_t const* before;
+
+    std::uint64_t operator()() const {
+        return *before + control->traversed_nodes.load(std::memory_order_relaxed) +
+               control->quiescent_nodes.load(std::memory_order_relaxed);
+    }
+};
+
+// Aborts the tree search once "stop" (or a new position, or quit) was read, the time ran out or
+// the node limit was reached.
 struct abort_search_t {
     std::atomic<bool> const* stop_flag;
     std::atomic<uci::debug_setting> const* debug_state;
     time_manager const* timer;
+    visited_nodes_t visited;
+    std::uint64_t node_limit;
 
     bool operator()() const {
         return stop_flag->load(std::memory_order_relaxed) ||
-               (timer != nullptr && timer->has_timed_out());
+               (timer != nullptr && timer->has_timed_out()) || visited() >= node_limit;
     }
 };
 
 template <class Settings>
-time_settings_t make_time_settings(Settings const& settings) {
+time_settings_t make_time_settings(Settings const& settings, side side_to_move,
+                                   std::int64_t move_overhead) {
     time_settings_t t{};
     for (int s = 0; s < 2; ++s) {
         t.time_left[s] = settings.time_left[s] ? settings.time_left[s]->count() : 0;
         t.increment[s] = settings.increment[s].count();
     }
     t.moves_to_go = settings.moves_to_go ? static_cast<int>(*settings.moves_to_go) : 20;
+    t.clock = settings.time_left[side_to_move].has_value();
+    t.move_time = settings.move_time ? settings.move_time->count() : -1;
+    t.move_overhead = move_overhead;
     return t;
+}
+
+// The root moves to search: those of `wanted` that are legal here, or all when none is.
+inline move_list allowed_root_moves(chessboard const& board, std::vector<move> const& wanted) {
+    move_list allowed;
+    for (move m : board.list_moves())
+        if (std::find(wanted.begin(), wanted.end(), m) != wanted.end()) allowed.push_back(m);
+    return allowed;
 }
 
 } // namespace detail
@@ -71,18 +107,34 @@ template <class Control, class Settings>
 move morvath::search(Control ctl, Settings settings) {
     using namespace algorithm::detail;
     using result_t = negamax_result_t<default_search_control>;
+    using clock = std::chrono::steady_clock;
 
     auto const debug_on = [&ctl] { return ctl.debug_state->load() == uci::debug_setting::on; };
     auto const stop_requested = [&ctl] { return ctl.stop_flag->load(); };
 
     std::uint32_t const last = std::min<std::uint32_t>(settings.depth - 1u, 41u);
-    auto const start = std::chrono::system_clock::now();
+    auto const start = clock::now();
 
+    control.nodes.exchange(0);
+    control.cache_hits.exchange(0);
+    control.seldepth.exchange(0);
+    control.quiescent_nodes.exchange(0);
+    control.traversed_nodes.exchange(0);
+    control.root_moves = detail::allowed_root_moves(board, settings.search_moves);
+
+    // An infinite or pondering search runs until "stop", whatever the clock says.
     std::optional<time_manager> timer;
-    if (settings.time_left[board.side_to_move])
-        timer.emplace(detail::make_time_settings(settings), board.side_to_move);
+    if (!settings.infinite && !settings.ponder &&
+        (settings.time_left[board.side_to_move] || settings.move_time))
+        timer.emplace(detail::make_time_settings(settings, board.side_to_move, move_overhead_ms),
+                      board.side_to_move, settings.received.value_or(start));
     auto const timed_out = [&timer] { return timer && timer->has_timed_out(); };
-    detail::abort_search_t const abort{ctl.stop_flag, ctl.debug_state, timer ? &*timer : nullptr};
+
+    std::uint64_t visited_before = 0;
+    detail::visited_nodes_t const visited{&control, &visited_before};
+    std::uint64_t const node_limit = settings.nodes.value_or(~std::uint64_t(0));
+    detail::abort_search_t const abort{ctl.stop_flag, ctl.debug_state, timer ? &*timer : nullptr,
+                                       visited, node_limit};
 
     result_t result;
     {
@@ -131,7 +183,7 @@ move morvath::search(Control ctl, Settings settings) {
             else
                 window.beta = full_window;
             if (timer && (failed_low || v < 300)) timer->extend();
-            if (stop_requested() || timed_out()) return std::nullopt;
+            if (abort()) return std::nullopt;
         }
     };
 
@@ -141,13 +193,18 @@ move morvath::search(Control ctl, Settings settings) {
             ++i;
         }
 
-        auto const elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::system_clock::now() - start)
-                                 .count();
+        auto const elapsed = clock::now() - start;
+        auto const elapsed_ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+        auto const elapsed_us = std::max<long long>(
+            std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count(), 1);
+        std::uint64_t const nodes = visited();
+        auto const nps = static_cast<std::uint64_t>(double(nodes) * 1e6 / double(elapsed_us));
         auto const [kind, value] = detail::score_text(result.score);
-        ctl.io.write_line("info depth ", i, " seldepth ", control.seldepth.load(), " ", " score ",
-                          kind, value, " time ", static_cast<long long>(elapsed), " pv",
-                          detail::pv_text(result.pv), " nodes ", control.nodes.load());
+        ctl.io.write_line("info depth ", i, " seldepth ", control.seldepth.load(), " score ", kind,
+                          value, " nodes ", nodes, " nps ", nps, " hashfull ", control.hashfull(),
+                          " time ", static_cast<long long>(elapsed_ms), " pv",
+                          detail::pv_text(result.pv));
         if (debug_on()) {
             ctl.io.write_line("info string ", "number of cache hits: ", control.cache_hits.load());
             ctl.io.write_line("info string ",
@@ -155,6 +212,7 @@ move morvath::search(Control ctl, Settings settings) {
             ctl.io.write_line("info string ",
                               "number of travsered nodes: ", control.traversed_nodes.load());
         }
+        visited_before = nodes;
         control.nodes.exchange(0);
         control.cache_hits.exchange(0);
         control.seldepth.exchange(0);
@@ -162,11 +220,14 @@ move morvath::search(Control ctl, Settings settings) {
         control.traversed_nodes.exchange(0);
 
         // A timed-out clock aborts every further attempt at once, so it ends the search too.
-        if (stop_requested() || (timer && (timer->soft_limit_passed() || timed_out())) || i > last)
+        if (stop_requested() || (timer && (timer->soft_limit_passed() || timed_out())) ||
+            i > last || visited_before >= node_limit ||
+            (settings.mate && detail::mates_within(result.score, *settings.mate)))
             break;
     }
 
     timer.reset();
+    control.root_moves.clear();
     return result.pv.empty() ? move(0) : result.pv[0];
 }
 

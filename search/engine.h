@@ -27,10 +27,17 @@ class morvath {
     // the board then holds nothing to search.
     bool has_position = false;
 
+    // Milliseconds taken off the clock and off a fixed move time before the limits are set: the
+    // lag of the interface and the line between us, which the engine cannot see.
+    int move_overhead_ms = 0;
+
     // The options "uci" lists and "setoption" changes; an option's place in the list is its
-    // index. Hash is the cache size in MiB.
-    inline static std::array<uci::option_description, 1> const option_list{{
+    // index. Hash is the cache size in MiB, Move Overhead the lag above in milliseconds, and
+    // Clear Hash empties the cache as a new game does.
+    inline static std::array<uci::option_description, 3> const option_list{{
         {"Hash", uci::option_value<uci::option_type::spin>{32, 0, 4096}},
+        {"Move Overhead", uci::option_value<uci::option_type::spin>{0, 0, 5000}},
+        {"Clear Hash", uci::option_value<uci::option_type::button>{}},
     }};
 
     // Searches the current board within the limits of `settings` and returns the move to play

@@ -61,8 +61,14 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
     // serve (its PV row needs the row behind it) is scored statically.
     if (ply + 1 >= max_ply) return control.static_eval(board);
 
+    // A root limited to some of its moves ("go searchmoves") has a value of its own, which the
+    // cache must neither answer nor keep.
+    bool const restricted_root = root && !control.root_moves.empty();
+
     move best_move = 0;
-    if (auto const hit = control.cached_eval(board, static_cast<unsigned char>(depth))) {
+    if (auto const hit = restricted_root
+                             ? decltype(control.cached_eval(board, 0)){}
+                             : control.cached_eval(board, static_cast<unsigned char>(depth))) {
         int v = hit->score;
         if (is_mate_score(v)) v += v > 0 ? -int(ply) : int(ply);
         switch (hit->bound) {
@@ -127,6 +133,14 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
         control.nodes.fetch_add(1);
         return in_check ? int(ply) - mate_score : 0;
     }
+    if (restricted_root) {
+        move_list allowed;
+        for (move m : moves)
+            if (std::find(control.root_moves.begin(), control.root_moves.end(), m) !=
+                control.root_moves.end())
+                allowed.push_back(m);
+        moves = allowed;
+    }
     if (moves.size() > 1) control.order_moves(moves, board, ply);
 
     unsigned const store_depth = depth;
@@ -135,7 +149,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
         ++max_depth;
     }
     // A position the cache has never seen is searched one ply shallower.
-    if (moves.size() > 1 && depth > 1 && !control.cached_eval(board, 0)) {
+    if (!restricted_root && moves.size() > 1 && depth > 1 && !control.cached_eval(board, 0)) {
         --depth;
         --max_depth;
     }
@@ -199,7 +213,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
                 slot[1] = slot[0];
                 slot[0] = m;
             }
-            control.store(board, beta, m, lower, store_depth, ply);
+            if (!restricted_root) control.store(board, beta, m, lower, store_depth, ply);
             return beta;
         }
         if (score > alpha) {
@@ -212,7 +226,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
         }
     }
 
-    control.store(board, alpha, best_move, bound, store_depth, ply);
+    if (!restricted_root) control.store(board, alpha, best_move, bound, store_depth, ply);
     return alpha;
 }
 

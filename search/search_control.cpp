@@ -116,6 +116,14 @@ void default_search_control::reset_for_root_search() {
 
 void default_search_control::clear_cache() { std::fill(cache.begin(), cache.end(), eval_data_t{}); }
 
+unsigned default_search_control::hashfull() const {
+    std::size_t const sample = std::min<std::size_t>(cache.size(), 1000);
+    if (sample == 0) return 0;
+    auto const used = std::count_if(cache.begin(), cache.begin() + std::ptrdiff_t(sample),
+                                    [](eval_data_t const& e) { return e.key != 0; });
+    return unsigned(std::size_t(used) * 1000 / sample);
+}
+
 void default_search_control::resize_cache(int mb) {
     std::uint64_t const bytes = std::uint64_t(std::int64_t(mb)) << 20;
     if (mb < 0 || bytes < sizeof(eval_data_t)) {

@@ -74,8 +74,13 @@ class default_search_control {
     mutable std::atomic<unsigned> nodes{0};      // static_eval is const but counts its calls
     mutable std::atomic<unsigned> cache_hits{0}; // probes are const but count their hits
     std::atomic<unsigned> seldepth{0};
-    std::atomic<unsigned> quiescent_nodes{0};
-    std::atomic<unsigned> traversed_nodes{0};
+    // 64 bits: one long analysis iteration can pass four billion nodes.
+    std::atomic<std::uint64_t> quiescent_nodes{0};
+    std::atomic<std::uint64_t> traversed_nodes{0};
+
+    // The root moves "go searchmoves" allows; empty when every legal move is searched. The root
+    // of a restricted search neither reads nor writes the cache: its value is not the position's.
+    move_list root_moves{};
 
     std::array<pv_line, max_ply> pv_table{};
 
@@ -114,6 +119,8 @@ class default_search_control {
             __builtin_prefetch(&cache[board.key.key >> ((64 - cache_index_bits) & 63)]);
     }
     void clear_cache();
+    // Per mille of the first thousand slots (or of all, in a smaller cache) that hold an entry.
+    unsigned hashfull() const;
     // Entries become mb * 2^20 / 16 rounded down to a power of two; survivors keep their slots.
     void resize_cache(int mb);
 

@@ -20,7 +20,10 @@ namespace varnel {
 struct time_settings_t {
     std::int64_t time_left[2];
     std::int64_t increment[2];
-    int moves_to_go; // 20 when "go" did not say
+    int moves_to_go;                // 20 when "go" did not say
+    bool clock = true;              // whether the side to move's clock limits this move
+    std::int64_t move_time = -1;    // a fixed time for this move; negative when there is none
+    std::int64_t move_overhead = 0; // lag between us and the interface, taken off both
 };
 
 // The limits of one move, apart from the thread, so that they can be checked on their own.
@@ -30,9 +33,19 @@ struct time_limits_t {
     std::int64_t soft_limit_ms;
 };
 
+// A fixed time per move: all of it after the overhead, less a little for what happens after the
+// deadline (the search unwinding, the last report and the answer), so that the answer arrives
+// within the time. Nothing is kept in reserve for an extension.
+constexpr time_limits_t compute_fixed_time_limits(std::int64_t move_time, std::int64_t overhead) {
+    std::int64_t const usable = move_time - overhead;
+    std::int64_t const budget = usable - std::clamp<std::int64_t>(usable / 10, 0, 10);
+    return {budget, budget, budget * 7 / 10};
+}
+
 template <class Settings>
-constexpr time_limits_t compute_time_limits(Settings const& settings, side side_to_move) {
-    std::int64_t const t = settings.time_left[side_to_move];
+constexpr time_limits_t compute_clock_limits(Settings const& settings, side side_to_move) {
+    std::int64_t const t =
+        std::max<std::int64_t>(settings.time_left[side_to_move] - settings.move_overhead, 0);
     std::int64_t const inc = settings.increment[side_to_move];
     std::int64_t const m = settings.moves_to_go;
     // 20 ms of overhead for each move still to play, less what the increment pays back, plus 40.
@@ -43,13 +56,31 @@ constexpr time_limits_t compute_time_limits(Settings const& settings, side side_
     return {available, budget, budget * 7 / 10};
 }
 
+// The clock's limits, the fixed time's, or, when "go" gave both, the tighter of each.
+template <class Settings>
+constexpr time_limits_t compute_time_limits(Settings const& settings, side side_to_move) {
+    if (!settings.clock)
+        return compute_fixed_time_limits(settings.move_time, settings.move_overhead);
+    time_limits_t limits = compute_clock_limits(settings, side_to_move);
+    if (settings.move_time >= 0) {
+        auto const fixed = compute_fixed_time_limits(settings.move_time, settings.move_overhead);
+        limits = {std::min(limits.available_ms, fixed.available_ms),
+                  std::min(limits.budget_ms, fixed.budget_ms),
+                  std::min(limits.soft_limit_ms, fixed.soft_limit_ms)};
+    }
+    return limits;
+}
+
 class time_manager {
   public:
-    using clock = std::chrono::system_clock;
+    using clock = std::chrono::steady_clock;
 
+    // The time counts from `start`: when "go" was read, which may be a little before the search
+    // begins.
     template <class Settings>
-    time_manager(Settings const& settings, side side_to_move)
-        : start(clock::now()), limits(compute_time_limits(settings, side_to_move)),
+    time_manager(Settings const& settings, side side_to_move,
+                 clock::time_point start_point = clock::now())
+        : start(start_point), limits(compute_time_limits(settings, side_to_move)),
           pending_ms(limits.budget_ms) {
         thread = std::thread([this] { wait_for_budget(); });
     }
@@ -89,14 +120,16 @@ class time_manager {
     time_limits_t const& current_limits() const { return limits; }
 
   private:
-    // Sleeps the budget, then whatever extensions were granted meanwhile, portion by portion.
+    // Sleeps the budget, counted from the start, then whatever extensions were granted
+    // meanwhile, portion by portion.
     void wait_for_budget() {
         std::unique_lock lock(mutex);
+        auto deadline = start;
         while (!stop_requested) {
             std::int64_t const w = pending_ms;
             if (w <= 0) break;
             pending_ms = 0;
-            auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(w);
+            deadline += std::chrono::milliseconds(w);
             wakeup.wait_until(lock, deadline, [this] { return stop_requested; });
         }
         timed_out.exchange(true);

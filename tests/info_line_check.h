@@ -32,17 +32,26 @@ inline bool is_move_text(std::string const& w) {
            w[3] >= '1' && w[3] <= '8';
 }
 
-// "info depth D seldepth S  score cp|mate V time T pv M... nodes N", byte for byte.
+// "info depth D seldepth S score cp|mate V nodes N nps K hashfull H time T pv M...", byte for
+// byte, with the per-mille H at most 1000 and the principal variation last.
 inline bool is_info_line(std::string const& line) {
     auto const w = words_of(line);
-    if (w.size() < 14) return false;
+    if (w.size() < 17) return false;
     bool ok = w[0] == "info" && w[1] == "depth" && is_number(w[2]) && w[3] == "seldepth" &&
-              is_number(w[4]) && w[5].empty() && w[6] == "score" &&
-              (w[7] == "cp" || w[7] == "mate") && is_number(w[8], true) && w[9] == "time" &&
-              is_number(w[10]) && w[11] == "pv" && w[w.size() - 2] == "nodes" &&
-              is_number(w.back());
-    for (std::size_t i = 12; ok && i + 2 < w.size(); ++i) ok = is_move_text(w[i]);
+              is_number(w[4]) && w[5] == "score" && (w[6] == "cp" || w[6] == "mate") &&
+              is_number(w[7], true) && w[8] == "nodes" && is_number(w[9]) && w[10] == "nps" &&
+              is_number(w[11]) && w[12] == "hashfull" && is_number(w[13]) &&
+              std::stoi(w[13]) <= 1000 && w[14] == "time" && is_number(w[15]) && w[16] == "pv";
+    for (std::size_t i = 17; ok && i < w.size(); ++i) ok = is_move_text(w[i]);
     return ok;
+}
+
+// The word after `name` in the line, or nothing.
+inline std::string field(std::string const& line, std::string const& name) {
+    auto const w = words_of(line);
+    for (std::size_t i = 0; i + 1 < w.size(); ++i)
+        if (w[i] == name) return w[i + 1];
+    return "";
 }
 
 } // namespace varnel::testing

@@ -37,19 +37,20 @@ TEST(ProtocolSearch, DepthOneWritesOneInfoLineThenTheMove) {
     EXPECT_EQ(output[1], "bestmove " + played);
 }
 
-TEST(ProtocolSearch, MatesAreReportedInPlies) {
+TEST(ProtocolSearch, MatesAreReportedInMoves) {
     engine_session engine;
     auto const win =
         search(engine, "position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "go depth 4");
     ASSERT_GE(win.size(), 2u);
-    EXPECT_NE(win[win.size() - 2].find("  score mate 1 "), std::string::npos)
-        << win[win.size() - 2];
+    EXPECT_NE(win[win.size() - 2].find(" score mate 1 "), std::string::npos) << win[win.size() - 2];
     EXPECT_EQ(win.back(), "bestmove d1d8");
 
     auto const loss =
         search(engine, "position fen 7k/5K1p/p6P/8/8/8/8/4R3 b - - 0 1", "go depth 4");
     ASSERT_GE(loss.size(), 2u);
-    EXPECT_NE(loss[loss.size() - 2].find("  score mate -2 "), std::string::npos);
+    // Mated on the opponent's next move, at ply 2: one move.
+    EXPECT_NE(loss[loss.size() - 2].find(" score mate -1 "), std::string::npos)
+        << loss[loss.size() - 2];
     EXPECT_EQ(loss.back(), "bestmove a6a5");
 
     auto const promotion =

@@ -23,8 +23,12 @@ lines without_search_lines(lines all) {
     return all;
 }
 
-lines const uci_reply{"id name morvath v0.1", "id author Tavrin",
-                      "option name Hash type spin default 32 min 0 max 4096", "uciok"};
+lines const uci_reply{"id name morvath v0.1",
+                      "id author Tavrin",
+                      "option name Hash type spin default 32 min 0 max 4096",
+                      "option name Move Overhead type spin default 0 min 0 max 5000",
+                      "option name Clear Hash type button",
+                      "uciok"};
 
 // Starts a search that runs until it is stopped and waits until it has reported a depth, so
 // that it is running (not just queued) when the test goes on.
@@ -38,7 +42,7 @@ void start_long_search(engine_session& engine) {
 
 } // namespace
 
-TEST(ProtocolSession, UciIdentifiesTheEngineAndItsOption) {
+TEST(ProtocolSession, UciIdentifiesTheEngineAndItsOptions) {
     engine_session engine;
     engine.send("uci");
     EXPECT_EQ(engine.output_until([](auto const& l) { return l == "uciok"; }), uci_reply);

@@ -15,7 +15,11 @@ std::string trying(std::string const& name, std::string const& value) {
 
 std::string unknown(std::string const& name) { return "info string unknown option '" + name + "'"; }
 
-std::string const failed = "info string Option 'Hash' found, but failed to parse its value";
+std::string failed_for(std::string const& name) {
+    return "info string Option '" + name + "' found, but failed to parse its value";
+}
+
+std::string const failed = failed_for("Hash");
 std::string const not_an_int = "info string Expected an int...";
 std::string const out_of_bounds = "info string Value out of bounds ;_;";
 
@@ -47,7 +51,27 @@ TEST(ProtocolSetoption, EveryCaseWritesItsLines) {
         {"setoption name Hash  value 64", {trying("Hash ", "64"), unknown("Hash ")}, {}},
         {"setoption name Hash value", {trying("Hash value", ""), unknown("Hash value")}, {}},
         {"setoption name Threads value 4", {trying("Threads", "4"), unknown("Threads")}, {}},
-        {"setoption name Clear Hash", {trying("Clear Hash", ""), unknown("Clear Hash")}, {}},
+        {"setoption name Clear Hash", {trying("Clear Hash", "")}, {}},
+        {"setoption name Clear Hash value now", {trying("Clear Hash", "now")}, {}},
+        {"setoption name clear hash", {trying("clear hash", ""), unknown("clear hash")}, {}},
+        {"setoption name Move Overhead value 100", {trying("Move Overhead", "100")}, {}},
+        {"setoption name Move Overhead value 5000", {trying("Move Overhead", "5000")}, {}},
+        {"setoption name Move Overhead value 0", {trying("Move Overhead", "0")}, {}},
+        {"setoption name Move Overhead value 5001",
+         {trying("Move Overhead", "5001")},
+         {out_of_bounds, failed_for("Move Overhead")}},
+        {"setoption name Move Overhead value -1",
+         {trying("Move Overhead", "-1")},
+         {out_of_bounds, failed_for("Move Overhead")}},
+        {"setoption name Move Overhead value soon",
+         {trying("Move Overhead", "soon")},
+         {not_an_int, failed_for("Move Overhead")}},
+        {"setoption name Move Overhead",
+         {trying("Move Overhead", "")},
+         {not_an_int, failed_for("Move Overhead")}},
+        {"setoption name MoveOverhead value 10",
+         {trying("MoveOverhead", "10"), unknown("MoveOverhead")},
+         {}},
         {"setoption Hash value 64", {trying("", ""), unknown("")}, {}},
         {"setoption name", {trying("", ""), unknown("")}, {}},
         {"setoption name ", {trying("", ""), unknown("")}, {}},

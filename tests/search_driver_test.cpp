@@ -59,14 +59,6 @@ struct driver_test : ::testing::Test {
     std::string last_info() const { return info_lines().empty() ? "" : info_lines().back(); }
 };
 
-// The word after `name` in the line.
-std::string field(std::string const& line, std::string const& name) {
-    auto const w = words_of(line);
-    for (std::size_t i = 0; i + 1 < w.size(); ++i)
-        if (w[i] == name) return w[i + 1];
-    return "";
-}
-
 TEST_F(driver_test, InfoLineHasTheExactLayout) {
     move const best = go_depth(std::string(start_position_fen), 3);
     auto const info = info_lines();
@@ -104,13 +96,14 @@ struct mate_case {
 };
 
 TEST_F(driver_test, FindsMatesWithExactDistances) {
+    // Distances in moves: a mate at ply p is mate (p + 1) / 2, being mated at ply p mate -(p / 2).
     mate_case const cases[] = {
         {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 3, "mate 1", "d1d8"},
-        {"7k/8/8/8/8/8/8/RR4K1 w - - 0 1", 5, "mate 3", nullptr},
-        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 5, "mate 3", "d5f6"},
-        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 7, "mate 5", "f8c5"},
-        {"6k1/8/8/8/8/8/5PPP/R3R1K1 w - - 0 1", 7, "mate 5", nullptr},
-        {"7k/5K1p/p6P/8/8/8/8/4R3 b - - 0 1", 3, "mate -2", "a6a5"},
+        {"7k/8/8/8/8/8/8/RR4K1 w - - 0 1", 5, "mate 2", nullptr},
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 5, "mate 2", "d5f6"},
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 7, "mate 3", "f8c5"},
+        {"6k1/8/8/8/8/8/5PPP/R3R1K1 w - - 0 1", 7, "mate 3", nullptr},
+        {"7k/5K1p/p6P/8/8/8/8/4R3 b - - 0 1", 3, "mate -1", "a6a5"},
     };
     for (auto const& c : cases) {
         engine->control.clear_cache();
@@ -130,7 +123,7 @@ TEST_F(driver_test, NoLegalMoveGivesTheZeroMove) {
     EXPECT_NE(last_info().find("score cp 0 "), std::string::npos) << last_info();
     EXPECT_EQ(go_depth("3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", 3), 0); // checkmated
     EXPECT_NE(last_info().find("score mate 0 "), std::string::npos) << last_info();
-    EXPECT_NE(last_info().find(" pv nodes "), std::string::npos) << last_info();
+    EXPECT_TRUE(last_info().ends_with(" pv")) << last_info();
 }
 
 TEST_F(driver_test, EmptyCacheStillAnswersWithAMove) {
@@ -195,11 +188,10 @@ TEST_F(driver_test, StopRepeatsTheLastCompletedDepthAndPlaysItsMove) {
     EXPECT_EQ(field(info[3], "depth"), "3");
     auto const pv_of = [](std::string const& l) { return l.substr(l.find(" pv")); };
     auto const score_of = [](std::string const& l) {
-        return l.substr(l.find(" score"), l.find(" time") - l.find(" score"));
+        return l.substr(l.find(" score"), l.find(" nodes") - l.find(" score"));
     };
     EXPECT_EQ(score_of(info[3]), score_of(info[2]));
-    EXPECT_EQ(pv_of(info[3]).substr(0, pv_of(info[3]).find(" nodes")),
-              pv_of(info[2]).substr(0, pv_of(info[2]).find(" nodes")));
+    EXPECT_EQ(pv_of(info[3]), pv_of(info[2]));
     EXPECT_EQ(pv_of(info[3]).rfind(" pv " + uci::move_text(best), 0), 0u) << info[3];
 }
 
@@ -211,10 +203,14 @@ TEST_F(driver_test, StopBeforeTheSearchStillReportsDepthOne) {
 }
 
 TEST_F(driver_test, SameSearchAfterAClearGivesTheSameOutput) {
+    // Everything but the clock readings: nodes per second and time.
     auto const strip_time = [](std::vector<std::string> v) {
-        for (auto& l : v)
+        for (auto& l : v) {
+            if (auto const at = l.find(" nps "); at != std::string::npos)
+                l.erase(at, l.find(" hashfull") - at);
             if (auto const at = l.find(" time "); at != std::string::npos)
                 l.erase(at, l.find(" pv") - at);
+        }
         return v;
     };
     char const* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";

@@ -33,10 +33,13 @@ TEST(OptionDescription, EveryKind) {
     for (auto const& r : rows) EXPECT_EQ(describe_option(r.option), r.line);
 }
 
-TEST(OptionDescription, TheEngineDeclaresOnlyHash) {
+TEST(OptionDescription, TheEngineDeclaresHashMoveOverheadAndClearHash) {
     auto const& list = engine::morvath::option_list;
-    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(describe_option(list[0]), "option name Hash type spin default 32 min 0 max 4096");
+    EXPECT_EQ(describe_option(list[1]),
+              "option name Move Overhead type spin default 0 min 0 max 5000");
+    EXPECT_EQ(describe_option(list[2]), "option name Clear Hash type button");
 }
 
 TEST(OptionConversion, ByKind) {
@@ -77,8 +80,9 @@ TEST(OptionConversion, ByKind) {
         {&style, "Wild", std::string("Wild"), {}},
         {&style, "wild", {}, no_entry},
         {&style, "", {}, no_entry},
-        {&clear, "", {}, {}},
-        {&clear, "true", {}, {}},
+        // A button is pressed whatever text comes with it.
+        {&clear, "", std::monostate{}, {}},
+        {&clear, "true", std::monostate{}, {}},
         {&path, "a b  c", std::string("a b  c"), {}},
         {&path, "", std::string(""), {}},
     };

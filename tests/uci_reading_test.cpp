@@ -26,14 +26,34 @@ T read(std::string const& text) {
 
 auto fields(search_settings const& s) {
     return std::tuple(s.time_left[white], s.time_left[black], s.increment[white],
-                      s.increment[black], s.moves_to_go, s.depth);
+                      s.increment[black], s.moves_to_go, s.depth, s.nodes, s.mate, s.move_time,
+                      s.infinite, s.ponder, s.search_moves);
 }
 
 search_settings settings(std::optional<std::chrono::milliseconds> wtime,
                          std::optional<std::chrono::milliseconds> btime,
                          std::chrono::milliseconds winc, std::chrono::milliseconds binc,
                          std::optional<std::uint32_t> moves_to_go, std::uint32_t depth) {
-    return {{wtime, btime}, {winc, binc}, moves_to_go, depth};
+    search_settings s;
+    s.time_left = {wtime, btime};
+    s.increment = {winc, binc};
+    s.moves_to_go = moves_to_go;
+    s.depth = depth;
+    return s;
+}
+
+// The defaults with some fields changed.
+template <class Change>
+search_settings with(Change change) {
+    search_settings s;
+    change(s);
+    return s;
+}
+
+std::vector<move> moves(std::initializer_list<char const*> words) {
+    std::vector<move> out;
+    for (auto const* w : words) out.push_back(*read_move(w));
+    return out;
 }
 
 TEST(SearchSettingsReading, Table) {
@@ -49,9 +69,6 @@ TEST(SearchSettingsReading, Table) {
          settings(1000ms, 2000ms, 10ms, 20ms, 5, 41)},
         {"movestogo 5 binc 20 winc 10 btime 2000 wtime 1000 depth 9",
          settings(1000ms, 2000ms, 10ms, 20ms, 5, 9)},
-        {"infinite", settings(none, none, 0ms, 0ms, none, 41)},
-        {"movetime 1000", settings(none, none, 0ms, 0ms, none, 41)},
-        {"wtime 1000 infinite btime 5", settings(1000ms, none, 0ms, 0ms, none, 41)},
         {"wtime abc", settings(0ms, none, 0ms, 0ms, none, 41)},
         {"wtime abc btime 5 depth 3", settings(0ms, none, 0ms, 0ms, none, 41)},
         {"movestogo x depth 3", settings(none, none, 0ms, 0ms, 0, 41)},
@@ -60,6 +77,50 @@ TEST(SearchSettingsReading, Table) {
         {"WTIME 1000", settings(none, none, 0ms, 0ms, none, 41)},
         {"  btime   4294967295  ", settings(none, 4294967295ms, 0ms, 0ms, none, 41)},
         {"depth 0", settings(none, none, 0ms, 0ms, none, 0)},
+        // Every parameter of the protocol, wherever it stands; unknown words are skipped.
+        {"infinite", with([](auto& s) { s.infinite = true; })},
+        {"ponder", with([](auto& s) { s.ponder = true; })},
+        {"movetime 1000", with([](auto& s) { s.move_time = 1000ms; })},
+        {"nodes 123456789012", with([](auto& s) { s.nodes = 123456789012u; })},
+        {"mate 3", with([](auto& s) { s.mate = 3u; })},
+        {"wtime 1000 infinite btime 5", with([](auto& s) {
+             s.time_left = {1000ms, 5ms};
+             s.infinite = true;
+         })},
+        {"wtime 300000 btime 300000 depth 5 movetime 2000", with([](auto& s) {
+             s.time_left = {300000ms, 300000ms};
+             s.depth = 5;
+             s.move_time = 2000ms;
+         })},
+        {"ponder wtime 10 btime 20 winc 1 binc 2 movestogo 3", with([](auto& s) {
+             s.ponder = true;
+             s.time_left = {10ms, 20ms};
+             s.increment = {1ms, 2ms};
+             s.moves_to_go = 3u;
+         })},
+        {"bogus 12 depth 4 frob", with([](auto& s) { s.depth = 4; })},
+        {"searchmoves e2e4 d2d4 depth 3", with([](auto& s) {
+             s.search_moves = moves({"e2e4", "d2d4"});
+             s.depth = 3;
+         })},
+        {"depth 3 searchmoves e7e8q", with([](auto& s) {
+             s.depth = 3;
+             s.search_moves = moves({"e7e8q"});
+         })},
+        // Words that are no moves are dropped from the list; the list ends at a keyword only.
+        {"searchmoves e2e4 xyz e7e8Q g1f3 nodes 7", with([](auto& s) {
+             s.search_moves = moves({"e2e4", "g1f3"});
+             s.nodes = 7u;
+         })},
+        {"searchmoves", search_settings{}},
+        // A malformed number still stores 0 and ends the reading.
+        {"movetime soon depth 3", with([](auto& s) { s.move_time = 0ms; })},
+        {"nodes -x depth 3", with([](auto& s) { s.nodes = 0u; })},
+        // An overspent clock is no time, not a wrapped-around eternity.
+        {"wtime -50 btime 100 movetime -1", with([](auto& s) {
+             s.time_left = {0ms, 100ms};
+             s.move_time = 0ms;
+         })},
     };
     for (auto const& r : rows) {
         SCOPED_TRACE(r.text);

@@ -96,10 +96,12 @@ struct quick_engine : engine::morvath {
     template <class Control, class Settings>
     move search(Control, Settings settings) {
         depths.push_back(settings.depth);
+        root_moves.push_back(settings.search_moves);
         return make_move(12, 28);
     }
 
     std::vector<std::uint32_t> depths;
+    std::vector<std::vector<move>> root_moves; // the searchmoves each search was given
 };
 
 template <class Engine>
@@ -137,7 +139,9 @@ TEST(Wrapper, AnswersAtOnceWhileASearchRuns) {
     a.do_register();
     EXPECT_EQ(log.output_lines(),
               (lines{"readyok", "id name morvath v0.1", "id author Tavrin",
-                     "option name Hash type spin default 32 min 0 max 4096", "uciok"}));
+                     "option name Hash type spin default 32 min 0 max 4096",
+                     "option name Move Overhead type spin default 0 min 0 max 5000",
+                     "option name Clear Hash type button", "uciok"}));
     EXPECT_EQ(a.debug_state.load(), debug_setting::on);
     a.stop();
     ASSERT_TRUE(log.wait_for("bestmove"));
@@ -225,6 +229,136 @@ TEST(Wrapper, GoClearsTheStopFlagAndPassesItsSettings) {
     EXPECT_EQ(a.engine.depths, std::vector<std::uint32_t>{7});
 }
 
+// An infinite or pondering search that ends on its own (here at once) still answers only when
+// something ends it: stop, a new position, ponderhit, or the adapter going away.
+TEST(Wrapper, InfiniteAndPonderHoldTheAnswerUntilTheSearchIsEnded) {
+    using ender = std::function<void(adapter<quick_engine>&)>;
+    struct row {
+        char const* what;
+        bool ponder;
+        ender end;
+    };
+    std::vector<row> const rows{
+        {"stop", false, [](auto& a) { a.stop(); }},
+        {"position", false, [](auto& a) { a.position(board_position{}); }},
+        {"ucinewgame", true, [](auto& a) { a.ucinewgame(); }},
+        {"ponderhit", true, [](auto& a) { a.ponderhit(); }},
+    };
+    for (auto const& r : rows) {
+        SCOPED_TRACE(r.what);
+        transcript log;
+        adapter<quick_engine> a(capture_io{&log});
+        a.ucinewgame();
+        search_settings s;
+        (r.ponder ? s.ponder : s.infinite) = true;
+        a.go(s);
+        // The search itself has long returned once isready's answer and a later job are through.
+        ASSERT_TRUE(wait_until([&a] {
+            std::lock_guard lock(a.engine_mutex);
+            return a.engine.depths.size() == 1;
+        }));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(log.count("bestmove"), 0u);
+        r.end(a);
+        ASSERT_TRUE(log.wait_for("bestmove"));
+        EXPECT_EQ(log.diagnostic_lines(), lines{});
+    }
+    // Shutting down ends the wait too: the destructor returns and the answer is written.
+    transcript log;
+    {
+        adapter<quick_engine> a(capture_io{&log});
+        a.ucinewgame();
+        search_settings s;
+        s.infinite = true;
+        a.go(s);
+        ASSERT_TRUE(wait_until([&a] {
+            std::lock_guard lock(a.engine_mutex);
+            return a.engine.depths.size() == 1;
+        }));
+    }
+    EXPECT_EQ(log.count("bestmove"), 1u);
+}
+
+TEST(Wrapper, PonderhitWithoutAPonderingSearchIsOnlyANotice) {
+    transcript log;
+    adapter<quick_engine> a(capture_io{&log});
+    a.ucinewgame();
+    a.go({});
+    ASSERT_TRUE(log.wait_for("bestmove"));
+    a.ponderhit();
+    EXPECT_FALSE(a.stop_flag.load());
+    EXPECT_EQ(log.diagnostic_lines(),
+              lines{"info string ponderhit is not implemented yet, as it is not needed for my "
+                    "engine ;-)\n"});
+}
+
+TEST(Wrapper, SearchMovesAreMatchedAgainstTheLegalMoves) {
+    transcript log;
+    adapter<quick_engine> a(capture_io{&log});
+    // White can castle short and take en passant on d6; both are written as plain moves.
+    a.position(board_position{"r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1", {}});
+    auto const words = [](std::vector<std::string> const& texts) {
+        std::vector<move> moves;
+        for (auto const& t : texts) moves.push_back(*read_move(t));
+        return moves;
+    };
+    struct row {
+        std::vector<std::string> wanted;
+        std::vector<std::string> searched;
+        bool complaint;
+    };
+    std::vector<row> const cases{
+        {{}, {}, false},
+        {{"e1g1", "e5d6"}, {"e1g1", "e5d6"}, false},
+        {{"e1g1", "e2e4", "a1a8"}, {"e1g1", "a1a8"}, false},
+        {{"e2e4", "e1e3"}, {}, true},
+    };
+    for (auto const& c : cases) {
+        search_settings s;
+        s.search_moves = words(c.wanted);
+        a.go(s);
+    }
+    ASSERT_TRUE(log.wait_for("bestmove", cases.size()));
+    wait_for_jobs(a);
+    std::lock_guard lock(a.engine_mutex);
+    ASSERT_EQ(a.engine.root_moves.size(), cases.size());
+    std::size_t complaints = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::vector<std::string> searched;
+        for (move m : a.engine.root_moves[i]) searched.push_back(move_text(m));
+        EXPECT_EQ(searched, cases[i].searched) << i;
+        if (cases[i].complaint) ++complaints;
+    }
+    // The generated moves carry their kind: the en passant capture is not a plain move.
+    EXPECT_NE(a.engine.root_moves[1][1], *read_move("e5d6"));
+    EXPECT_EQ(log.diagnostic_lines(),
+              lines(complaints,
+                    "info string None of the searchmoves is legal here: searching every move"));
+}
+
+TEST(Wrapper, MoveOverheadAndClearHashReachTheEngine) {
+    transcript log;
+    adapter<quick_engine> a(capture_io{&log});
+    {
+        std::lock_guard lock(a.engine_mutex);
+        EXPECT_EQ(a.engine.move_overhead_ms, 0);
+        a.engine.control.cache[17] = {42, 5, 3, 1, 7};
+    }
+    a.setoption({"Move Overhead", "250"});
+    a.setoption({"Move Overhead", "5001"}); // out of bounds: nothing queued
+    wait_for_jobs(a);
+    {
+        std::lock_guard lock(a.engine_mutex);
+        EXPECT_EQ(a.engine.move_overhead_ms, 250);
+        EXPECT_EQ(a.engine.control.cache[17].key, 42u);
+    }
+    a.setoption({"Clear Hash", ""});
+    wait_for_jobs(a);
+    std::lock_guard lock(a.engine_mutex);
+    EXPECT_EQ(a.engine.control.cache[17].key, 0u);
+    EXPECT_EQ(a.engine.control.cache.size(), 2097152u);
+}
+
 TEST(Wrapper, HashJobResizesTheCacheKeepingSurvivors) {
     transcript log;
     adapter<quick_engine> a(capture_io{&log});
@@ -283,7 +417,7 @@ TEST(Wrapper, NewGameSetsTheStartPositionAndClearsTheCache) {
     EXPECT_TRUE(a.engine.has_position);
 }
 
-// An engine that declares an option of every kind; only Hash, at index 0, has a setter.
+// An engine that declares an option of every kind; only Hash and Clear Hash have setters.
 struct many_options_engine : quick_engine {
     inline static std::array<option_description, 5> const option_list{{
         {"Hash", option_value<option_type::spin>{32, 0, 4096}},
@@ -309,8 +443,7 @@ TEST(Wrapper, OptionsWithoutASetterAreReportedAfterTheirChecks) {
         {{"Path", "a b"}, {"info string Option 'Path" + unsupported + "2...)"}},
         {{"Ponder", "true"}, {"info string Option 'Ponder" + unsupported + "3...)"}},
         {{"Ponder", "yes"}, {"info string Option 'Ponder' found, but failed to parse its value"}},
-        {{"Clear Hash", ""},
-         {"info string Option 'Clear Hash' found, but failed to parse its value"}},
+        {{"Clear Hash", ""}, {}},
         {{"Hash", "2"}, {}},
     };
     for (auto const& r : rows) {

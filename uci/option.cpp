@@ -50,8 +50,9 @@ option_conversion convert(option_value<option_type::combo> const& combo, std::st
     return {text, {}};
 }
 
+// Pressing a button needs no value: whatever text came with it is ignored.
 option_conversion convert(option_value<option_type::button> const&, std::string const&) {
-    return {};
+    return {std::monostate{}, {}};
 }
 
 option_conversion convert(option_value<option_type::string> const&, std::string const& text) {

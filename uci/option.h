@@ -20,9 +20,9 @@ struct option {
 // the line. A first word other than "name" fails the stream and leaves both texts empty.
 std::istream& operator>>(std::istream& in, option& o);
 
-// A value of one of the kinds, as the engine receives it: check, spin or combo/string text. A
-// button has no value.
-using option_setting = std::variant<bool, int, std::string>;
+// A value of one of the kinds, as the engine receives it: check, spin, combo/string text, or a
+// button's press, which carries nothing.
+using option_setting = std::variant<bool, int, std::string, std::monostate>;
 
 struct option_conversion {
     std::optional<option_setting> value;  // present when the text is a value of the kind

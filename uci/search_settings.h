@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <istream>
 #include <optional>
+#include <vector>
 
 namespace varnel::uci {
 
@@ -16,11 +17,27 @@ struct search_settings {
     std::array<std::chrono::milliseconds, 2> increment{};
     std::optional<std::uint32_t> moves_to_go{};
     std::uint32_t depth = 41;
+    // Stop once this many tree and quiescence nodes were visited.
+    std::optional<std::uint64_t> nodes{};
+    // Stop once a mate in at most this many moves is proven.
+    std::optional<std::uint32_t> mate{};
+    // Fixed time for this move.
+    std::optional<std::chrono::milliseconds> move_time{};
+    // Search until "stop"; never answer before it, even when a limit ends the search earlier.
+    bool infinite = false;
+    // Search on the opponent's time: like infinite, until "stop" or "ponderhit".
+    bool ponder = false;
+    // The root moves to consider, as read; the search job matches them against the legal moves.
+    std::vector<move> search_moves{};
+    // When "go" was read: fixed and clock times count from here, not from when the job starts.
+    std::optional<std::chrono::steady_clock::time_point> received{};
 };
 
-// Reads "wtime", "btime", "winc", "binc", "movestogo" and "depth", each followed by its number,
-// in any order. The first other word stops the reading (so "infinite", "movetime" and the rest
-// change nothing); a malformed number stores 0 in its field and stops it too.
+// Reads the parameters of "go" in any order: "wtime", "btime", "winc", "binc", "movestogo",
+// "depth", "nodes", "mate" and "movetime" followed by a number, the flags "infinite" and
+// "ponder", and "searchmoves" followed by move words up to the next keyword. Other words are
+// skipped. A malformed number stores 0 in its field and ends the reading; a negative time counts
+// as 0.
 std::istream& operator>>(std::istream& in, search_settings& settings);
 
 } // namespace varnel::uci

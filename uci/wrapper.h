@@ -15,10 +15,15 @@
 #include "vask/locked_queue.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <string_view>
 #include <thread>
+#include <variant>
+#include <vector>
 
 namespace varnel::uci {
 
@@ -37,7 +42,7 @@ class wrapper {
     wrapper& operator=(wrapper const&) = delete;
 
     ~wrapper() {
-        stop_flag.exchange(true);
+        request_stop();
         // Jobs still waiting are dropped unrun; the running one finishes (a search ends at once
         // and still writes its "bestmove").
         while (jobs.try_pop()) {
@@ -46,7 +51,7 @@ class wrapper {
         worker.join();
     }
 
-    void stop() { stop_flag.exchange(true); }
+    void stop() { request_stop(); }
 
     void isready() { io.write_line("readyok"); }
 
@@ -55,7 +60,13 @@ class wrapper {
             "register is not implemented yet, as it is not needed for my engine ;-)\n");
     }
 
+    // A pondering search has no clock of its own; once the guess is confirmed it answers with
+    // what it found. Without one to answer, the command means nothing here.
     void ponderhit() {
+        if (pondering.exchange(false)) {
+            request_stop();
+            return;
+        }
         io.write_diagnostic(
             "ponderhit is not implemented yet, as it is not needed for my engine ;-)\n");
     }
@@ -71,7 +82,7 @@ class wrapper {
     }
 
     void ucinewgame() {
-        stop_flag.exchange(true);
+        request_stop();
         jobs.push([this] {
             std::lock_guard lock(engine_mutex);
             engine.board.setup(start_position_fen);
@@ -82,7 +93,7 @@ class wrapper {
     }
 
     void position(board_position value) {
-        stop_flag.exchange(true);
+        request_stop();
         jobs.push([this, value = std::move(value)] {
             std::lock_guard lock(engine_mutex);
             auto const outcome = set_position(engine.board, value);
@@ -93,21 +104,28 @@ class wrapper {
     }
 
     void go(search_settings settings) {
+        if (!settings.received) settings.received = std::chrono::steady_clock::now();
         if (debug_state.load() == debug_setting::on) write_search_echo(settings);
+        pondering.exchange(settings.ponder);
         stop_flag.exchange(false);
-        jobs.push([this, settings] {
+        jobs.push([this, settings]() mutable {
             move best = 0;
             bool has_position = false;
             {
                 std::lock_guard lock(engine_mutex);
                 has_position = engine.has_position;
-                if (has_position)
+                if (has_position) {
+                    restrict_to_legal_moves(settings);
                     best = engine.search(engine::control_t<IO>{&stop_flag, io, &debug_state},
                                          settings);
+                }
             }
             if (!has_position)
                 io.write_diagnostic(
                     "No position to search: send \"position\" or \"ucinewgame\" first");
+            // An infinite or pondering search answers only when told to, even when it ran out of
+            // depth (or had nothing to search) long before.
+            if (settings.infinite || settings.ponder) stop_flag.wait(false);
             // "0000" is the protocol's null move: no legal move, or nothing to search.
             if (best == 0)
                 io.write_line("bestmove ", "0000");
@@ -132,25 +150,15 @@ class wrapper {
             io.write_diagnostic("Option '", value.name, "' found, but failed to parse its value");
             return;
         }
-        auto const megabytes = cache_megabytes(index, *conversion.value);
-        if (!megabytes) {
+        auto job = option_job(options[index].name, *conversion.value);
+        if (!job) {
             io.write_diagnostic("Option '", value.name,
                                 "' found and parsed, but engine does not yet support it. Please "
                                 "implement set_option(",
                                 index, "...)");
             return;
         }
-        jobs.push([this, mb = *megabytes] {
-            std::lock_guard lock(engine_mutex);
-            try {
-                engine.control.resize_cache(mb);
-            } catch (std::bad_alloc const&) {
-                // The cache is left as it was: a failed resize allocates nothing.
-                io.write_diagnostic("Could not allocate a cache of ", mb,
-                                    " MiB; the cache keeps its size");
-            }
-            return true;
-        });
+        jobs.push(std::move(job));
     }
 
     // Touched by the command loop's thread: io, stop_flag, debug_state and jobs (push only).
@@ -162,15 +170,65 @@ class wrapper {
     std::atomic<bool> stop_flag{false};
     vask::locked_queue<std::function<bool()>> jobs;
     std::atomic<debug_setting> debug_state{debug_setting::off};
+    // Whether the last "go" was "go ponder", until a "ponderhit" ends it.
+    std::atomic<bool> pondering{false};
 
   private:
-    // The engine applies one option, Hash (index 0), given in MiB: a spin value as it is, a check
-    // value as 0 or 1. Nothing else has a setter.
-    static std::optional<int> cache_megabytes(std::size_t index, option_setting const& value) {
-        if (index != 0) return std::nullopt;
+    // Every way a search is told to end goes through here, so that a finished infinite search
+    // waiting for its "stop" wakes up too.
+    void request_stop() {
+        stop_flag.exchange(true);
+        stop_flag.notify_all();
+    }
+
+    // A number as the engine's setters take it: a spin value as it is, a check value as 0 or 1.
+    static std::optional<int> number_of(option_setting const& value) {
         if (auto const* number = std::get_if<int>(&value)) return *number;
         if (auto const* flag = std::get_if<bool>(&value)) return *flag ? 1 : 0;
         return std::nullopt;
+    }
+
+    // The job that applies an accepted option value, or nothing when the engine has no setter
+    // for this option and kind. Setters are found by the option's name.
+    std::function<bool()> option_job(std::string_view name, option_setting const& value) {
+        auto const number = number_of(value);
+        if (name == "Hash" && number)
+            return [this, mb = *number] {
+                std::lock_guard lock(engine_mutex);
+                try {
+                    engine.control.resize_cache(mb);
+                } catch (std::bad_alloc const&) {
+                    // The cache is left as it was: a failed resize allocates nothing.
+                    io.write_diagnostic("Could not allocate a cache of ", mb,
+                                        " MiB; the cache keeps its size");
+                }
+                return true;
+            };
+        if (name == "Move Overhead" && number)
+            return [this, ms = *number] {
+                std::lock_guard lock(engine_mutex);
+                engine.move_overhead_ms = ms;
+                return true;
+            };
+        if (name == "Clear Hash" && std::holds_alternative<std::monostate>(value))
+            return [this] {
+                std::lock_guard lock(engine_mutex);
+                engine.control.clear_cache();
+                return true;
+            };
+        return {};
+    }
+
+    // Keeps the "searchmoves" that are legal here, as the generator writes them (castling and en
+    // passant read as plain moves). When none of them is, every move is searched.
+    void restrict_to_legal_moves(search_settings& settings) {
+        if (settings.search_moves.empty()) return;
+        std::vector<move> legal;
+        for (move wanted : settings.search_moves)
+            if (auto const m = find_legal_move(engine.board, wanted)) legal.push_back(*m);
+        if (legal.empty())
+            io.write_diagnostic("None of the searchmoves is legal here: searching every move");
+        settings.search_moves = std::move(legal);
     }
 
     void write_search_echo(search_settings const& settings) {
