@@ -241,5 +241,117 @@ TEST_F(driver_test, ClockLimitsTheSearch) {
     EXPECT_EQ(info_lines().size(), 5u);
 }
 
+TEST(ScoreText, MatesAreCountedInMoves) {
+    struct row {
+        int score;
+        char const* kind;
+        long long value;
+    };
+    row const rows[] = {
+        {25, "cp ", 25},
+        {-99999, "cp ", -99999},
+        {mate_score - 1, "mate ", 1}, // mates with its move
+        {mate_score - 2, "mate ", 1}, // (not reached: a mate is always at an odd ply)
+        {mate_score - 3, "mate ", 2}, // mates with its second move
+        {mate_score - 5, "mate ", 3},
+        {-mate_score, "mate ", 0},     // already mated
+        {2 - mate_score, "mate ", -1}, // mated on the opponent's next move
+        {4 - mate_score, "mate ", -2},
+        {mate_range_low, "mate ", (mate_score - mate_range_low + 1) / 2},
+    };
+    for (auto const& r : rows) {
+        auto const [kind, value] = engine::detail::score_text(r.score);
+        EXPECT_STREQ(kind, r.kind) << r.score;
+        EXPECT_EQ(value, r.value) << r.score;
+    }
+}
+
+TEST_F(driver_test, NodeLimitEndsTheSearchTheSameWayEachTime) {
+    char const* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    uci::search_settings settings;
+    settings.nodes = 30000;
+    engine->control.clear_cache();
+    move const first = go(fen, settings);
+    auto const first_info = info_lines();
+    engine->control.clear_cache();
+    EXPECT_EQ(go(fen, settings), first);
+    ASSERT_EQ(info_lines().size(), first_info.size());
+    for (std::size_t i = 0; i < first_info.size(); ++i)
+        EXPECT_EQ(field(info_lines()[i], "nodes"), field(first_info[i], "nodes"));
+    std::uint64_t const nodes = std::stoull(field(first_info.back(), "nodes"));
+    EXPECT_GE(nodes, 30000u);
+    EXPECT_LE(nodes, 32000u);
+    EXPECT_LT(first_info.size(), 41u);
+}
+
+TEST_F(driver_test, SearchMovesRestrictTheRootAndLeaveItsCacheSlotAlone) {
+    chessboard const start = board_from(std::string(start_position_fen));
+    uci::search_settings settings;
+    settings.depth = 5;
+    settings.search_moves = {legal_move(start, "a2a3"), legal_move(start, "h2h4")};
+    engine->control.clear_cache();
+    move const best = go(std::string(start_position_fen), settings);
+    EXPECT_TRUE(uci::move_text(best) == "a2a3" || uci::move_text(best) == "h2h4")
+        << uci::move_text(best);
+    for (auto const& l : info_lines()) {
+        auto const first = field(l, "pv");
+        EXPECT_TRUE(first == "a2a3" || first == "h2h4") << l;
+    }
+    // The restricted root's value is not the position's: nothing of it is kept.
+    EXPECT_FALSE(engine->control.cached_eval(start, 0));
+    EXPECT_TRUE(engine->control.root_moves.empty());
+
+    // Moves that are not legal here restrict nothing.
+    settings.search_moves = {make_move(12, 36)}; // e2e5
+    EXPECT_NE(go(std::string(start_position_fen), settings), 0);
+    EXPECT_EQ(info_lines().size(), 5u);
+}
+
+TEST_F(driver_test, MateLimitStopsAtTheFirstProof) {
+    uci::search_settings settings;
+    settings.mate = 3;
+    engine->control.clear_cache();
+    go("6k1/8/8/8/8/8/5PPP/R3R1K1 w - - 0 1", settings);
+    auto const info = info_lines();
+    ASSERT_GE(info.size(), 2u);
+    EXPECT_NE(info.back().find(" score mate 3 "), std::string::npos) << info.back();
+    EXPECT_EQ(info[info.size() - 2].find(" score mate "), std::string::npos);
+}
+
+TEST_F(driver_test, InfiniteAndPonderIgnoreTheClock) {
+    for (bool const ponder : {false, true}) {
+        uci::search_settings settings;
+        settings.time_left[white] = std::chrono::milliseconds(0); // would end it at depth 1
+        settings.depth = 4;
+        (ponder ? settings.ponder : settings.infinite) = true;
+        go(std::string(start_position_fen), settings);
+        EXPECT_EQ(info_lines().size(), 4u) << ponder;
+    }
+}
+
+TEST_F(driver_test, FixedMoveTimeLimitsTheSearch) {
+    uci::search_settings settings;
+    settings.move_time = std::chrono::milliseconds(0); // no time at all
+    EXPECT_NE(go(std::string(start_position_fen), settings), 0);
+    EXPECT_EQ(info_lines().size(), 1u);
+
+    engine->move_overhead_ms = 100;
+    settings.move_time = std::chrono::milliseconds(100); // nothing left after the overhead
+    EXPECT_NE(go(std::string(start_position_fen), settings), 0);
+    EXPECT_EQ(info_lines().size(), 1u);
+}
+
+TEST(SearchControl, HashfullSamplesTheFirstThousandSlots) {
+    auto control = std::make_unique<default_search_control>();
+    EXPECT_EQ(control->hashfull(), 0u);
+    for (std::size_t i = 0; i < 250; ++i) control->cache[i * 2].key = i + 1;
+    control->cache[5000].key = 1; // outside the sample
+    EXPECT_EQ(control->hashfull(), 250u);
+    for (std::size_t i = 0; i < 1000; ++i) control->cache[i].key = 7;
+    EXPECT_EQ(control->hashfull(), 1000u);
+    control->resize_cache(0);
+    EXPECT_EQ(control->hashfull(), 0u);
+}
+
 } // namespace
 } // namespace varnel

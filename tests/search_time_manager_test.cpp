@@ -39,6 +39,70 @@ TEST(TimeManager, LimitsFollowTheClockTable) {
     }
 }
 
+time_settings_t fixed_time(std::int64_t move_time, std::int64_t overhead) {
+    time_settings_t s{};
+    s.clock = false;
+    s.move_time = move_time;
+    s.move_overhead = overhead;
+    return s;
+}
+
+TEST(TimeManager, FixedMoveTimeLeavesRoomToAnswer) {
+    // All of the time after the overhead, less up to 10 ms for unwinding and answering; nothing
+    // held back for extensions.
+    struct fixed_case {
+        std::int64_t move_time, overhead, budget, soft;
+    };
+    fixed_case const cases[] = {
+        {1000, 0, 990, 693}, {100, 0, 90, 63},      {50, 0, 45, 31},  {5, 0, 5, 3},
+        {0, 0, 0, 0},        {1000, 200, 790, 553}, {300, 300, 0, 0}, {100, 500, -400, -280},
+    };
+    for (auto const& c : cases) {
+        auto const l = compute_time_limits(fixed_time(c.move_time, c.overhead), white);
+        EXPECT_EQ(l.budget_ms, c.budget) << c.move_time << " " << c.overhead;
+        EXPECT_EQ(l.available_ms, c.budget) << c.move_time << " " << c.overhead;
+        EXPECT_EQ(l.soft_limit_ms, c.soft) << c.move_time << " " << c.overhead;
+    }
+}
+
+TEST(TimeManager, OverheadComesOffTheClockFirst) {
+    auto s = clock_for(10000, 0, 20);
+    s.move_overhead = 1000; // as if 9000 were left
+    auto const l = compute_time_limits(s, white);
+    EXPECT_EQ(l.available_ms, 8560);
+    EXPECT_EQ(l.budget_ms, 450);
+    EXPECT_EQ(l.soft_limit_ms, 315);
+    s.move_overhead = 20000; // more than the clock: nothing is left
+    EXPECT_EQ(compute_time_limits(s, white).budget_ms, 0);
+}
+
+TEST(TimeManager, ClockAndFixedTimeTogetherTakeTheTighterOfEach) {
+    auto s = clock_for(10000, 0, 20); // 9560 / 500 / 350
+    s.move_time = 300;                // 290 / 290 / 203
+    auto l = compute_time_limits(s, white);
+    EXPECT_EQ(l.available_ms, 290);
+    EXPECT_EQ(l.budget_ms, 290);
+    EXPECT_EQ(l.soft_limit_ms, 203);
+    s = clock_for(1000, 0, 20); // 560 / 50 / 35
+    s.move_time = 5000;         // 4990 / 4990 / 3493
+    l = compute_time_limits(s, white);
+    EXPECT_EQ(l.available_ms, 560);
+    EXPECT_EQ(l.budget_ms, 50);
+    EXPECT_EQ(l.soft_limit_ms, 35);
+}
+
+TEST(TimeManager, TimeCountsFromTheGivenStart) {
+    // A budget of almost three hours, but "go" was read three hours ago: it is spent already,
+    // and the thread must not sleep it again from now.
+    time_manager timer(clock_for(10'000'000, 0, 1), white,
+                       time_manager::clock::now() - std::chrono::hours(3));
+    EXPECT_GE(timer.elapsed_ms(), 3 * 3600 * 1000);
+    EXPECT_TRUE(timer.soft_limit_passed());
+    for (int i = 0; i < 10000 && !timer.has_timed_out(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(timer.has_timed_out());
+}
+
 TEST(TimeManager, OnlyTheSideToMovesClockCounts) {
     time_settings_t s{};
     s.time_left[white] = 10000;
