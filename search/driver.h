@@ -110,16 +110,11 @@ move morvath::search(Control ctl, Settings settings) {
     using clock = std::chrono::steady_clock;
 
     auto const debug_on = [&ctl] { return ctl.debug_state->load() == uci::debug_setting::on; };
-    auto const stop_requested = [&ctl] { return ctl.stop_flag->load(); };
 
     std::uint32_t const last = std::min<std::uint32_t>(settings.depth - 1u, 41u);
     auto const start = clock::now();
 
-    control.nodes.exchange(0);
-    control.cache_hits.exchange(0);
-    control.seldepth.exchange(0);
-    control.quiescent_nodes.exchange(0);
-    control.traversed_nodes.exchange(0);
+    control.reset_counters();
     control.root_moves = detail::allowed_root_moves(board, settings.search_moves);
 
     // An infinite or pondering search runs until "stop", whatever the clock says.
@@ -128,7 +123,6 @@ move morvath::search(Control ctl, Settings settings) {
         (settings.time_left[board.side_to_move] || settings.move_time))
         timer.emplace(detail::make_time_settings(settings, board.side_to_move, move_overhead_ms),
                       board.side_to_move, settings.received.value_or(start));
-    auto const timed_out = [&timer] { return timer && timer->has_timed_out(); };
 
     std::uint64_t visited_before = 0;
     detail::visited_nodes_t const visited{&control, &visited_before};
@@ -213,15 +207,11 @@ move morvath::search(Control ctl, Settings settings) {
                               "number of travsered nodes: ", control.traversed_nodes.load());
         }
         visited_before = nodes;
-        control.nodes.exchange(0);
-        control.cache_hits.exchange(0);
-        control.seldepth.exchange(0);
-        control.quiescent_nodes.exchange(0);
-        control.traversed_nodes.exchange(0);
+        control.reset_counters();
 
-        // A timed-out clock aborts every further attempt at once, so it ends the search too.
-        if (stop_requested() || (timer && (timer->soft_limit_passed() || timed_out())) ||
-            i > last || visited_before >= node_limit ||
+        // Whatever would abort the next attempt at its first node (stop, time-out, node limit)
+        // ends the search here instead.
+        if (abort() || (timer && timer->soft_limit_passed()) || i > last ||
             (settings.mate && detail::mates_within(result.score, *settings.mate)))
             break;
     }

@@ -69,8 +69,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
     if (auto const hit = restricted_root
                              ? decltype(control.cached_eval(board, 0)){}
                              : control.cached_eval(board, static_cast<unsigned char>(depth))) {
-        int v = hit->score;
-        if (is_mate_score(v)) v += v > 0 ? -int(ply) : int(ply);
+        int const v = from_cache_score(hit->score, ply);
         switch (hit->bound) {
         case lower:
             if (v >= beta) return beta;

@@ -37,9 +37,8 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
     if (is_insufficient_material(board)) return 0;
     if (ply > seldepth.load(std::memory_order_relaxed)) seldepth.store(ply);
 
-    if (auto const hit = cached_eval_any_depth(board)) {
-        int v = hit->score;
-        if (is_mate_score(v)) v += v > 0 ? -int(ply) : int(ply);
+    if (auto const hit = cached_eval(board, 0)) {
+        int const v = from_cache_score(hit->score, ply);
         switch (hit->bound) {
         case lower:
             if (v >= beta) return beta;
@@ -64,26 +63,19 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
 
     move_list moves = board.list_noisy_moves();
     if (moves.empty() && in_check) {
-        // No capture answers the check: every evasion is searched so that a mate is seen.
+        // No capture answers the check: every evasion is searched, unsorted, so that a mate is
+        // seen.
         moves = board.list_moves();
         if (moves.empty()) {
             nodes.fetch_add(1);
             return int(ply) - mate_score;
         }
-        for (move m : moves) {
-            auto const undo = board.do_move(m);
-            int const v = -quiescent_search(board, {-beta, -alpha}, ply + 1);
-            board.undo_move(undo);
-            if (v >= beta) return beta;
-            alpha = std::max(alpha, v);
-        }
-        return alpha;
+    } else {
+        // Hopeless even if the best capture came for free.
+        if (stand_pat + quiescence_delta_margin < alpha) return stand_pat;
+        std::sort(moves.begin(), moves.end(), quiescence_order{board, *piece_square_tables});
     }
 
-    // Hopeless even if the best capture came for free.
-    if (stand_pat + quiescence_delta_margin < alpha) return stand_pat;
-
-    std::sort(moves.begin(), moves.end(), quiescence_order{board, *piece_square_tables});
     for (move m : moves) {
         if (!in_check && !eval::see<false>(board, m)) continue;
         auto const undo = board.do_move(m);

@@ -81,20 +81,11 @@ default_search_control::cached_eval(chessboard const& board, unsigned char depth
     return cache_hit_t{entry->score, entry->bound, entry->best_move};
 }
 
-std::optional<default_search_control::cache_hit_t>
-default_search_control::cached_eval_any_depth(chessboard const& board) const {
-    if (cache.empty()) return std::nullopt;
-    auto const* entry = slot(board.key.key);
-    if (entry->key != board.key.key) return std::nullopt;
-    cache_hits.fetch_add(1);
-    return cache_hit_t{entry->score, entry->bound, entry->best_move};
-}
-
 void default_search_control::store(chessboard const& board, int score, move best,
                                    std::uint8_t bound, unsigned depth, unsigned ply) {
     if (cache.empty()) return;
-    if (is_mate_score(score)) score += score > 0 ? int(ply) : -int(ply);
-    *slot(board.key.key) = {board.key.key, score, best, bound, std::uint8_t(depth)};
+    *slot(board.key.key) = {board.key.key, to_cache_score(score, ply), best, bound,
+                            std::uint8_t(depth)};
 }
 
 void default_search_control::handle_new_best_move(chessboard const&, move m, unsigned ply) {
@@ -112,6 +103,14 @@ void default_search_control::reset_for_root_search() {
     for (auto& row : pv_table) row.clear();
     for (auto& row : history) row.fill(0);
     for (auto& pair : killer_moves) pair = {};
+}
+
+void default_search_control::reset_counters() {
+    nodes.exchange(0);
+    cache_hits.exchange(0);
+    seldepth.exchange(0);
+    quiescent_nodes.exchange(0);
+    traversed_nodes.exchange(0);
 }
 
 void default_search_control::clear_cache() { std::fill(cache.begin(), cache.end(), eval_data_t{}); }

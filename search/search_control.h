@@ -30,6 +30,19 @@ constexpr bool is_mate_score(int score) {
            (score <= -mate_range_low && score >= -mate_score);
 }
 
+// The cache keeps mate scores as distances from the storing node, so that an entry reached at
+// another ply still counts the mate from where it is found. These convert between that form and
+// the form of a node at `ply`; other scores pass unchanged.
+constexpr int to_cache_score(int score, unsigned ply) {
+    if (!is_mate_score(score)) return score;
+    return score > 0 ? score + int(ply) : score - int(ply);
+}
+
+constexpr int from_cache_score(int score, unsigned ply) {
+    if (!is_mate_score(score)) return score;
+    return score > 0 ? score - int(ply) : score + int(ply);
+}
+
 using pv_line = dorn::fixed_capacity_vector<move, max_ply>;
 
 enum cache_bound : std::uint8_t { exact = 0, lower = 1, upper = 2 };
@@ -104,11 +117,13 @@ class default_search_control {
     // root search.
     void reset_for_root_search();
 
+    // Zeroes the five counters: after every report, and before a search.
+    void reset_counters();
+
     // The cache. One slot per key (its top cache_index_bits bits), no buckets, no replacement
-    // rule. An empty cache (Hash 0) misses every probe and skips every store.
+    // rule. An empty cache (Hash 0) misses every probe and skips every store. Depth 0 accepts an
+    // entry of any depth.
     std::optional<cache_hit_t> cached_eval(chessboard const& board, unsigned char depth) const;
-    // Reads the key's slot whatever its depth (the quiescence search's probe).
-    std::optional<cache_hit_t> cached_eval_any_depth(chessboard const& board) const;
     // Stores with mate-range scores put in the storing node's terms (ply added to a positive mate
     // score, subtracted from a negative one).
     void store(chessboard const& board, int score, move best, std::uint8_t bound, unsigned depth,

@@ -79,7 +79,7 @@ TEST_F(cache_test, EmptyCacheMissesAndSkipsStoresAndStillSearches) {
     ASSERT_TRUE(control->cache.empty());
     control->store(board, 42, 0, exact, 9, 0);
     EXPECT_FALSE(control->cached_eval(board, 0));
-    EXPECT_FALSE(control->cached_eval_any_depth(board));
+    EXPECT_FALSE(control->cached_eval(board, 9));
     control->reset_for_root_search();
     int const v = negamax(board, *control, alpha_beta_pruning<int>{-full_window, full_window},
                           never_abort{}, 3, 3);
