@@ -68,22 +68,18 @@ constexpr std::string_view positions[] = {
     "5rk1/5ppp/8/8/8/8/5PPP/1R4K1 b - - 0 1",
 };
 
-// Reads the per-iteration counters out of the debug lines and drops everything else.
+// Keeps the node count of the latest "info" line, which counts every node since the search began.
 struct counting_io {
-    std::uint64_t* tree_nodes;
-    std::uint64_t* leaf_nodes;
+    std::uint64_t* last_nodes;
 
     template <class... Pieces>
     void write_line(Pieces const&... pieces) {
         std::ostringstream text;
         (text << ... << pieces);
         std::string const line = text.str();
-        auto take = [&line](std::string_view label, std::uint64_t* total) {
-            std::string const prefix = "info string " + std::string(label);
-            if (line.rfind(prefix, 0) == 0) *total += std::stoull(line.substr(prefix.size()));
-        };
-        take("number of quiescent nodes: ", leaf_nodes);
-        take("number of travsered nodes: ", tree_nodes);
+        auto const at = line.find(" nodes ");
+        if (line.rfind("info depth ", 0) == 0 && at != std::string::npos)
+            *last_nodes = std::stoull(line.substr(at + 7));
     }
 };
 
@@ -93,8 +89,8 @@ int main(int argc, char** argv) {
     unsigned const depth = argc > 1 ? unsigned(std::atoi(argv[1])) : 11;
     auto* engine = new varnel::engine::morvath; // 32 MiB of cache: keep it off the stack
     std::atomic<bool> stop{false};
-    std::atomic<uci::debug_setting> debug{uci::debug_setting::on};
-    std::uint64_t tree = 0, leaves = 0;
+    std::atomic<uci::debug_setting> debug{uci::debug_setting::off};
+    std::uint64_t total = 0;
 
     auto const start = std::chrono::steady_clock::now();
     for (auto fen : positions) {
@@ -108,13 +104,13 @@ int main(int argc, char** argv) {
         engine->control.clear_cache();
         uci::search_settings settings;
         settings.depth = depth;
-        engine->search(varnel::engine::control_t<counting_io>{&stop, {&tree, &leaves}, &debug},
-                       settings);
+        std::uint64_t nodes = 0;
+        engine->search(varnel::engine::control_t<counting_io>{&stop, {&nodes}, &debug}, settings);
+        total += nodes;
     }
     auto const ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();
-    std::uint64_t const total = tree + leaves;
     std::printf("positions %zu depth %u time %lld ms nps %llu\n", std::size(positions), depth,
                 static_cast<long long>(ms),
                 static_cast<unsigned long long>(total * 1000 / std::uint64_t(ms > 0 ? ms : 1)));
