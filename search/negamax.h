@@ -127,18 +127,11 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
         }
     }
 
-    move_list moves = board.list_moves();
+    // A restricted root's list is already the legal moves it may search, in generation order.
+    move_list moves = restricted_root ? control.root_moves : board.list_moves();
     if (moves.empty()) {
         control.nodes.fetch_add(1);
         return in_check ? int(ply) - mate_score : 0;
-    }
-    if (restricted_root) {
-        move_list allowed;
-        for (move m : moves)
-            if (std::find(control.root_moves.begin(), control.root_moves.end(), m) !=
-                control.root_moves.end())
-                allowed.push_back(m);
-        moves = allowed;
     }
     if (moves.size() > 1) control.order_moves(moves, board, ply);
 

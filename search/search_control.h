@@ -91,8 +91,9 @@ class default_search_control {
     std::atomic<std::uint64_t> quiescent_nodes{0};
     std::atomic<std::uint64_t> traversed_nodes{0};
 
-    // The root moves "go searchmoves" allows; empty when every legal move is searched. The root
-    // of a restricted search neither reads nor writes the cache: its value is not the position's.
+    // The root moves "go searchmoves" allows, as the root's legal moves in generation order; empty
+    // when every legal move is searched. The root of a restricted search neither reads nor writes
+    // the cache: its value is not the position's.
     move_list root_moves{};
 
     std::array<pv_line, max_ply> pv_table{};
