@@ -53,8 +53,8 @@ inline constexpr std::array<command<Adapter>, 10> command_table{{
     {"ucinewgame", &call_helper<&Adapter::ucinewgame>::call},
 }};
 
-template <class Adapter>
-constexpr bool is_sorted_by_name(std::array<command<Adapter>, 10> const& table) {
+template <class Table>
+constexpr bool is_sorted_by_name(Table const& table) {
     return std::is_sorted(table.begin(), table.end(),
                           [](auto const& a, auto const& b) { return a.name < b.name; });
 }
@@ -67,7 +67,7 @@ constexpr bool is_sorted_by_name(std::array<command<Adapter>, 10> const& table) 
 template <class Adapter, class IO>
 void run_cli(IO io) {
     auto const& table = detail::command_table<Adapter>;
-    static_assert(detail::is_sorted_by_name<Adapter>(detail::command_table<Adapter>));
+    static_assert(detail::is_sorted_by_name(detail::command_table<Adapter>));
     Adapter adapter(io);
     while (auto const line = io.input()) {
         std::istringstream words(*line);
