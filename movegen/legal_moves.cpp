@@ -12,16 +12,11 @@ move_list chessboard::list_moves() const {
     auto push = [&list](move m) { list.push_back(m); };
     auto const enpassant_adder = checked_enpassant_move_adder(list, p.them);
 
-    auto const free_knights = p.mine(knight) - p.pinned;
     auto const free_pawns = p.mine(pawn) - p.pinned;
-    auto const queens = p.mine(queen);
-    auto const straight = p.mine(rook) | queens;
-    auto const diagonal = p.mine(bishop) | queens;
 
     if (checkers.empty()) {
         auto const targets = ~p.own;
-        for (square s : free_knights)
-            for (square t : attacked_by_knight(s) & targets) push(make_move(s, t));
+        gen.knight_moves(targets, push);
 
         gen.push_pawns(free_pawns, targets, push);
         gen.capture_pawnset_targets(free_pawns, p.us, p.enemy, push);
@@ -64,12 +59,10 @@ move_list chessboard::list_moves() const {
             auto const targets = between | checker;
             gen.capture_pawnset_targets(free_pawns, p.us, checker, push);
             gen.push_pawns(free_pawns, between, push);
-            for (square s : free_knights)
-                for (square t : attacked_by_knight(s) & targets) push(make_move(s, t));
-            for (square s : straight - p.pinned)
-                for (square t : attacked_by_rook(s, occupancy) & targets) push(make_move(s, t));
-            for (square s : diagonal - p.pinned)
-                for (square t : attacked_by_bishop(s, occupancy) & targets) push(make_move(s, t));
+            // Pinned sliders find nothing here: their pin line meets the check line only at the
+            // king.
+            gen.knight_moves(targets, push);
+            gen.slider_moves(targets, push);
         }
     }
     gen.king_steps(~p.own, push);

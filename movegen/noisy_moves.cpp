@@ -11,20 +11,15 @@ move_list chessboard::list_noisy_moves() const {
     auto push = [&list](move m) { list.push_back(m); };
     auto const enpassant_adder = checked_enpassant_move_adder(list, p.them);
 
-    auto const free_knights = p.mine(knight) - p.pinned;
     auto const free_pawns = p.mine(pawn) - p.pinned;
 
     if (checkers.empty()) {
         auto const targets = p.enemy;
-        for (square s : free_knights)
-            for (square t : attacked_by_knight(s) & targets) push(make_move(s, t));
+        gen.knight_moves(targets, push);
         gen.slider_moves(targets, push);
         gen.capture_pawnset_targets(free_pawns, p.us, targets, push);
         gen.en_passant_candidates(free_pawns, enpassant_adder);
-        auto const promotion_squares =
-            p.ahead(free_pawns) & p.empty & bitboard::rank_mask(p.last_rank());
-        for (square to : promotion_squares)
-            add_pawn_move(square(to - p.forward()), to, p.last_rank(), push);
+        gen.push_pawns(free_pawns, bitboard::rank_mask(p.last_rank()), push); // promotions
 
         gen.pinned_pawn_captures(targets, push, enpassant_adder);
         gen.king_steps(targets, push);
