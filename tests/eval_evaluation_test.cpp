@@ -204,27 +204,27 @@ TEST(PawnStructure, PassedPawns) {
 }
 
 TEST(PawnStructure, OutpostsOnlyInTheEnemyHalf) {
+    struct row {
+        char const* fen;
+        side owner;
+        int outposts;
+        char const* what;
+    };
     auto const params = make_evaluation_parameters();
-    // A white knight on d4 supported by c3: its own half, never an outpost.
-    EXPECT_EQ(
-        collect_side_terms(board_of("4k3/8/8/8/3N4/2P5/8/4K3 w - - 0 1"), params)[white].count(
-            term::knight_outposts),
-        0);
-    // On d5 supported by c4 with no black pawn able to chase it: an outpost.
-    EXPECT_EQ(
-        collect_side_terms(board_of("4k3/8/8/3N4/2P5/8/8/4K3 w - - 0 1"), params)[white].count(
-            term::knight_outposts),
-        1);
-    // A black pawn on e7 can advance to e6 and chase it away: no outpost.
-    EXPECT_EQ(
-        collect_side_terms(board_of("4k3/4p3/8/3N4/2P5/8/8/4K3 w - - 0 1"), params)[white].count(
-            term::knight_outposts),
-        0);
-    // Black's outposts lie in White's half: a knight on d4 covered by e5.
-    EXPECT_EQ(
-        collect_side_terms(board_of("4k3/8/8/4p3/3n4/8/8/4K3 w - - 0 1"), params)[black].count(
-            term::knight_outposts),
-        1);
+    for (auto const& r : {
+             row{"4k3/8/8/8/3N4/2P5/8/4K3 w - - 0 1", white, 0,
+                 "a white knight on d4 supported by c3: its own half, never an outpost"},
+             row{"4k3/8/8/3N4/2P5/8/8/4K3 w - - 0 1", white, 1,
+                 "on d5 supported by c4 with no black pawn able to chase it: an outpost"},
+             row{"4k3/4p3/8/3N4/2P5/8/8/4K3 w - - 0 1", white, 0,
+                 "a black pawn on e7 can advance to e6 and chase it away: no outpost"},
+             row{"4k3/8/8/4p3/3n4/8/8/4K3 w - - 0 1", black, 1,
+                 "Black's outposts lie in White's half: a knight on d4 covered by e5"},
+         }) {
+        EXPECT_EQ(collect_side_terms(board_of(r.fen), params)[r.owner].count(term::knight_outposts),
+                  r.outposts)
+            << r.what;
+    }
 }
 
 TEST(Evaluation, PieceTerms) {
