@@ -1,21 +1,13 @@
 #include "eval/see.h"
+#include "test_boards.h"
 
 #include <gtest/gtest.h>
-
-#include <string>
 
 namespace varnel::eval {
 namespace {
 
-square sq(std::string const& name) { return make_square(name[0] - 'a', name[1] - '1'); }
-
-// The legal move with this text, with the kind the move generator gives it.
-move legal(chessboard const& b, std::string const& text) {
-    for (move m : b.list_moves())
-        if (move_from(m) == sq(text.substr(0, 2)) && move_to(m) == sq(text.substr(2, 2))) return m;
-    ADD_FAILURE() << text << " is not legal";
-    return 0;
-}
+// legal_move gives the generated move with its kind (en passant) from its text.
+using varnel::testing::legal_move;
 
 struct exchange {
     char const* fen;
@@ -66,7 +58,7 @@ TEST(StaticExchange, Examples) {
          }) {
         chessboard b;
         b.setup(r.fen);
-        EXPECT_EQ(see<false>(b, legal(b, r.move_text)), r.holds) << r.what << ": " << r.fen;
+        EXPECT_EQ(see<false>(b, legal_move(b, r.move_text)), r.holds) << r.what << ": " << r.fen;
     }
 }
 
@@ -74,7 +66,7 @@ TEST(StaticExchange, EnPassantStartsWithAPawnWon) {
     // e5xd6 en passant, then e7xd6: a pawn for a pawn.
     chessboard b;
     b.setup("4k3/4p3/8/3pP3/8/8/8/4K3 w - d6 0 1");
-    move const ep = legal(b, "e5d6");
+    move const ep = legal_move(b, "e5d6");
     ASSERT_EQ(kind_of(ep), en_passant);
     EXPECT_TRUE(see<false>(b, ep));
     // Read as an ordinary move to an empty square, the pawn would simply be lost.
@@ -85,7 +77,7 @@ TEST(StaticExchange, LeavesTheBoardAlone) {
     chessboard b;
     b.setup("3r3k/3n4/8/8/8/8/3R4/3Q3K w - - 0 1");
     chessboard const before = b;
-    see<false>(b, legal(b, "d2d7"));
+    see<false>(b, legal_move(b, "d2d7"));
     EXPECT_EQ(b.occupancy, before.occupancy);
     EXPECT_EQ(b.piece_bitboards, before.piece_bitboards);
     EXPECT_EQ(b.side_bitboards, before.side_bitboards);
