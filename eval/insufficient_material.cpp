@@ -12,13 +12,11 @@ bool is_insufficient_material(chessboard const& board) {
     int const black_bishops = board.pieces(black, bishop).count();
 
     // Bare kings, or one minor piece on the board.
-    if (white_knights + white_bishops + black_knights + black_bishops <= 1) return true;
-    // Two knights cannot force mate on a bare king (with a defender's piece they sometimes can).
-    if (white_knights == 2 && white_bishops == 0 && black_knights == 0 && black_bishops == 0)
-        return true;
-    if (black_knights == 2 && black_bishops == 0 && white_knights == 0 && white_bishops == 0)
-        return true;
-    return false;
+    int const minors = white_knights + white_bishops + black_knights + black_bishops;
+    if (minors <= 1) return true;
+    // Two knights cannot force mate on a bare king (with a defender's piece they sometimes can):
+    // with only two minors on the board, two knights of one side leave the other side bare.
+    return minors == 2 && (white_knights == 2 || black_knights == 2);
 }
 
 } // namespace varnel::eval
