@@ -1,5 +1,6 @@
 #include "eval/evaluation.h"
 #include "eval/pawn_structure.h"
+#include "square_names.h"
 
 #include <gtest/gtest.h>
 
@@ -43,13 +44,8 @@ int evaluate(chessboard const& b) {
 
 int evaluate(std::string const& fen) { return evaluate(board_of(fen)); }
 
-square sq(char const* name) { return make_square(name[0] - 'a', name[1] - '1'); }
-
-bitboard::plain squares(std::initializer_list<char const*> names) {
-    bitboard::plain b{};
-    for (auto const* n : names) b.set(sq(n));
-    return b;
-}
+using varnel::testing::sq;
+using varnel::testing::squares_of;
 
 // The FEN of the position with colours swapped and the board turned upside down.
 std::string mirrored_fen(chessboard const& b) {
@@ -166,8 +162,8 @@ TEST(Evaluation, TruncatesTowardsZero) {
 
 TEST(PawnStructure, IsolatedPawnIsNeverBackward) {
     // d4 alone on its wing, its stop square d5 held by the black pawn on e6.
-    auto const sets = compute_pawn_sets(squares({"d4", "h2"}), squares({"e6"}));
-    EXPECT_EQ(sets[white].isolated, squares({"d4", "h2"}));
+    auto const sets = compute_pawn_sets(squares_of({"d4", "h2"}), squares_of({"e6"}));
+    EXPECT_EQ(sets[white].isolated, squares_of({"d4", "h2"}));
     EXPECT_TRUE(sets[white].backward.test(sq("d4")));
     auto const t = collect_side_terms(board_of("4k3/8/4p3/8/3P4/8/7P/4K3 w - - 0 1"),
                                       make_evaluation_parameters());
@@ -186,21 +182,23 @@ TEST(PawnStructure, BackwardPawn) {
 }
 
 TEST(PawnStructure, ThreePawnsOnAFileAreTwoDoubled) {
-    auto const sets = compute_pawn_sets(squares({"c2", "c3", "c5", "d2"}), squares({"f7", "f6"}));
-    EXPECT_EQ(sets[white].doubled, squares({"c3", "c5"}));
-    EXPECT_EQ(sets[black].doubled, squares({"f6"}));
+    auto const sets =
+        compute_pawn_sets(squares_of({"c2", "c3", "c5", "d2"}), squares_of({"f7", "f6"}));
+    EXPECT_EQ(sets[white].doubled, squares_of({"c3", "c5"}));
+    EXPECT_EQ(sets[black].doubled, squares_of({"f6"}));
 }
 
 TEST(PawnStructure, PassedPawns) {
     // e5 is passed although a black piece stands on e6; the black pawn on d4 is behind it.
     auto const board = board_of("4k3/8/4n3/4P3/3p4/8/8/4K3 w - - 0 1");
     auto const sets = compute_pawn_sets(board.pieces(white, pawn), board.pieces(black, pawn));
-    EXPECT_EQ(sets[white].passed, squares({"e5"}));
-    EXPECT_EQ(sets[black].passed, squares({"d4"}));
+    EXPECT_EQ(sets[white].passed, squares_of({"e5"}));
+    EXPECT_EQ(sets[black].passed, squares_of({"d4"}));
     // A black pawn on f7 could take on e6: e5 is no longer passed; nor with one on e7.
-    EXPECT_TRUE(compute_pawn_sets(squares({"e5"}), squares({"f7"}))[white].passed.empty());
-    EXPECT_TRUE(compute_pawn_sets(squares({"e5"}), squares({"e7"}))[white].passed.empty());
-    EXPECT_EQ(compute_pawn_sets(squares({"e5"}), squares({"c7"}))[white].passed, squares({"e5"}));
+    EXPECT_TRUE(compute_pawn_sets(squares_of({"e5"}), squares_of({"f7"}))[white].passed.empty());
+    EXPECT_TRUE(compute_pawn_sets(squares_of({"e5"}), squares_of({"e7"}))[white].passed.empty());
+    EXPECT_EQ(compute_pawn_sets(squares_of({"e5"}), squares_of({"c7"}))[white].passed,
+              squares_of({"e5"}));
 }
 
 TEST(PawnStructure, OutpostsOnlyInTheEnemyHalf) {

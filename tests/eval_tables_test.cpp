@@ -1,6 +1,7 @@
 #include "eval/evaluation.h"
 #include "eval/pawn_structure.h"
 #include "eval/tables.h"
+#include "square_names.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,8 @@ counts_t pieces(unsigned n, unsigned b, unsigned r, unsigned q, unsigned p = 0) 
     return c;
 }
 
-square sq(char const* name) { return make_square(name[0] - 'a', name[1] - '1'); }
+using varnel::testing::sq;
+using varnel::testing::squares_of;
 
 TEST(MaterialKey, CapsCountsAndIgnoresPawns) {
     struct row {
@@ -257,16 +259,11 @@ TEST(PieceSquareTables, MiddleGameFavoursDevelopmentAndShelter) {
 
 TEST(PawnshieldMasks, Examples) {
     auto const masks = compute_pawnshield_masks();
-    auto set_of = [](std::initializer_list<char const*> names) {
-        bitboard::plain b{};
-        for (auto const* n : names) b.set(sq(n));
-        return b;
-    };
-    EXPECT_EQ(masks.first[white][sq("g1")], set_of({"f2", "g2", "h2"}));
-    EXPECT_EQ(masks.second[white][sq("g1")], set_of({"f3", "g3", "h3"}));
-    EXPECT_EQ(masks.first[white][sq("a1")], set_of({"a2", "b2"}));
-    EXPECT_EQ(masks.first[black][sq("e8")], set_of({"d7", "e7", "f7"}));
-    EXPECT_EQ(masks.second[black][sq("e8")], set_of({"d6", "e6", "f6"}));
+    EXPECT_EQ(masks.first[white][sq("g1")], squares_of({"f2", "g2", "h2"}));
+    EXPECT_EQ(masks.second[white][sq("g1")], squares_of({"f3", "g3", "h3"}));
+    EXPECT_EQ(masks.first[white][sq("a1")], squares_of({"a2", "b2"}));
+    EXPECT_EQ(masks.first[black][sq("e8")], squares_of({"d7", "e7", "f7"}));
+    EXPECT_EQ(masks.second[black][sq("e8")], squares_of({"d6", "e6", "f6"}));
     EXPECT_EQ(masks.second[white][sq("h7")], bitboard::plain{});
     for (int f = 0; f < 8; ++f) {
         EXPECT_TRUE(masks.first[white][make_square(f, 7)].empty());

@@ -1,4 +1,5 @@
 #include "movegen/attacks.h"
+#include "square_names.h"
 #include "test_boards.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +9,8 @@
 namespace varnel {
 namespace {
 
-bitboard::plain squares_of(std::initializer_list<char const*> names) {
-    bitboard::plain b;
-    for (auto const* n : names) b.set(make_square(n[0] - 'a', n[1] - '1'));
-    return b;
-}
-
-square sq(char const* n) { return make_square(n[0] - 'a', n[1] - '1'); }
+using testing::sq;
+using testing::squares_of;
 
 bitboard::rotated occupancy_of(std::initializer_list<char const*> names) {
     bitboard::rotated o;

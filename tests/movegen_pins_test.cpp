@@ -1,3 +1,4 @@
+#include "square_names.h"
 #include "test_boards.h"
 
 #include <gtest/gtest.h>
@@ -6,12 +7,7 @@ namespace varnel {
 namespace {
 
 using testing::board_from;
-
-bitboard::plain squares_of(std::initializer_list<char const*> names) {
-    bitboard::plain b;
-    for (auto const* n : names) b.set(make_square(n[0] - 'a', n[1] - '1'));
-    return b;
-}
+using testing::squares_of;
 
 TEST(Pins, PinMapCases) {
     struct row {
