@@ -1,5 +1,6 @@
 #pragma once
 // Checks of the search's "info" line, word by word, shared by the driver tests and the sessions.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,27 @@ inline std::string field(std::string const& line, std::string const& name) {
     for (std::size_t i = 0; i + 1 < w.size(); ++i)
         if (w[i] == name) return w[i + 1];
     return "";
+}
+
+inline std::uint64_t nodes_of(std::string const& line) { return std::stoull(field(line, "nodes")); }
+
+// The search's "info depth" lines among all it wrote.
+inline std::vector<std::string> info_lines(std::vector<std::string> const& all) {
+    std::vector<std::string> out;
+    for (auto const& l : all)
+        if (l.starts_with("info depth ")) out.push_back(l);
+    return out;
+}
+
+// The lines without their clock readings (nodes per second and time), which differ run to run.
+inline std::vector<std::string> without_clock_readings(std::vector<std::string> all) {
+    for (auto& l : all) {
+        if (auto const at = l.find(" nps "); at != std::string::npos)
+            l.erase(at, l.find(" hashfull") - at);
+        if (auto const at = l.find(" time "); at != std::string::npos)
+            l.erase(at, l.find(" pv") - at);
+    }
+    return all;
 }
 
 } // namespace varnel::testing

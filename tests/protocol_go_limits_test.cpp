@@ -12,37 +12,8 @@
 
 using namespace protocol_test;
 using namespace varnel::testing;
-using lines = std::vector<std::string>;
 
 namespace {
-
-char const* const kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-
-lines search(engine_session& engine, std::string const& position, std::string const& go) {
-    engine.send(position);
-    engine.send(go);
-    return engine.output_until_prefix("bestmove");
-}
-
-lines info_lines(lines const& all) {
-    lines out;
-    for (auto const& l : all)
-        if (l.starts_with("info depth ")) out.push_back(l);
-    return out;
-}
-
-// The lines without their clock readings (nodes per second and time), which differ run to run.
-lines without_clock_readings(lines all) {
-    for (auto& l : all) {
-        if (auto const at = l.find(" nps "); at != std::string::npos)
-            l.erase(at, l.find(" hashfull") - at);
-        if (auto const at = l.find(" time "); at != std::string::npos)
-            l.erase(at, l.find(" pv") - at);
-    }
-    return all;
-}
-
-std::uint64_t nodes_of(std::string const& line) { return std::stoull(field(line, "nodes")); }
 
 struct order_case {
     std::string go;

@@ -23,6 +23,8 @@
 
 namespace protocol_test {
 
+using lines = std::vector<std::string>;
+
 using namespace std::chrono_literals;
 using steady = std::chrono::steady_clock;
 
@@ -149,14 +151,14 @@ class engine_session {
     // always there to compare.
     std::vector<std::string> output_until(std::function<bool(std::string const&)> const& done,
                                           std::chrono::milliseconds timeout = default_timeout) {
-        std::vector<std::string> lines;
+        lines seen;
         auto const deadline = steady::now() + timeout;
         while (auto line = next_output(remaining(deadline))) {
-            lines.push_back(*line);
-            if (done(*line)) return lines;
+            seen.push_back(*line);
+            if (done(*line)) return seen;
         }
-        lines.push_back(timed_out);
-        return lines;
+        seen.push_back(timed_out);
+        return seen;
     }
 
     std::vector<std::string>
@@ -177,9 +179,9 @@ class engine_session {
     // Every whole line already written to the stream, without waiting for more.
     std::vector<std::string> available(stream s) {
         pump(steady::now());
-        std::vector<std::string> lines;
-        while (auto line = next_line(s, 0ms)) lines.push_back(*line);
-        return lines;
+        lines ready;
+        while (auto line = next_line(s, 0ms)) ready.push_back(*line);
+        return ready;
     }
 
     // The exit status once the engine has ended, or nothing if it has not ended in time. The
@@ -250,5 +252,12 @@ class engine_session {
     channel channels[2];
     std::optional<int> exit_status;
 };
+
+// Sets a position, starts a search and returns the output up to and including its "bestmove".
+inline lines search(engine_session& engine, std::string_view position, std::string_view go) {
+    engine.send(position);
+    engine.send(go);
+    return engine.output_until_prefix("bestmove");
+}
 
 } // namespace protocol_test

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 using namespace protocol_test;
-using lines = std::vector<std::string>;
 
 namespace {
 
@@ -85,7 +84,7 @@ TEST(ProtocolPosition, LinesLeaveTheBoardExpected) {
         engine.send(c.line);
         engine.send("go depth 1");
         auto const output = engine.output_until_prefix("bestmove");
-        ASSERT_FALSE(output.empty());
+        ASSERT_NE(output.back(), timed_out);
         ASSERT_TRUE(output.back().starts_with("bestmove "));
         if (c.best.empty())
             EXPECT_NE(output.back(), "bestmove 0000");

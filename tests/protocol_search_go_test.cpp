@@ -12,19 +12,12 @@
 
 using namespace protocol_test;
 using namespace varnel::testing;
-using lines = std::vector<std::string>;
 
 namespace {
 
 std::size_t count_prefix(lines const& all, std::string_view prefix) {
     return std::size_t(std::count_if(all.begin(), all.end(),
                                      [prefix](auto const& l) { return l.starts_with(prefix); }));
-}
-
-lines search(engine_session& engine, std::string const& position, std::string const& go) {
-    engine.send(position);
-    engine.send(go);
-    return engine.output_until_prefix("bestmove");
 }
 
 TEST(ProtocolSearch, DepthOneWritesOneInfoLineThenTheMove) {
@@ -55,7 +48,7 @@ TEST(ProtocolSearch, MatesAreReportedInMoves) {
 
     auto const promotion =
         search(engine, "position fen 8/4P3/8/8/8/8/k7/6K1 w - - 0 1", "go depth 3");
-    ASSERT_FALSE(promotion.empty());
+    ASSERT_NE(promotion.back(), timed_out);
     EXPECT_EQ(promotion.back(), "bestmove e7e8q");
 }
 
@@ -95,7 +88,7 @@ TEST(ProtocolSearch, PlaysALegalGameOnTheClock) {
         auto const output = engine.output_until_prefix("bestmove");
         auto const spent =
             std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - begin);
-        ASSERT_FALSE(output.empty());
+        ASSERT_NE(output.back(), timed_out);
         ASSERT_TRUE(output.back().starts_with("bestmove ")) << output.back();
         std::string const word = output.back().substr(9);
         auto const found = std::find_if(legal.begin(), legal.end(), [&](varnel::move m) {
@@ -133,7 +126,7 @@ TEST(ProtocolSearch, SearchesEndedAtRandomMomentsEachAnswerOnce) {
         std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random)));
         if (i % 3 == 0) {
             auto const ready = engine.sync();
-            ASSERT_FALSE(ready.empty());
+            ASSERT_NE(ready.back(), timed_out);
             ASSERT_EQ(ready.back(), "readyok");
             bestmoves += int(count_prefix(ready, "bestmove "));
         }

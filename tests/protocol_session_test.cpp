@@ -7,7 +7,6 @@
 #include <algorithm>
 
 using namespace protocol_test;
-using lines = std::vector<std::string>;
 
 namespace {
 
@@ -36,7 +35,7 @@ void start_long_search(engine_session& engine) {
     engine.send("position startpos");
     engine.send("go");
     auto const seen = engine.output_until_prefix("info depth");
-    ASSERT_FALSE(seen.empty());
+    ASSERT_NE(seen.back(), timed_out);
     ASSERT_TRUE(starts_with(seen.back(), "info depth")) << "no search output";
 }
 
@@ -110,7 +109,7 @@ TEST(ProtocolSession, WordsAfterAnArgumentlessCommandAreIgnored) {
     engine.send("uci ucinewgame");
     engine.send("go depth 1");
     auto const output = engine.output_until_prefix("bestmove");
-    ASSERT_FALSE(output.empty());
+    ASSERT_NE(output.back(), timed_out);
     EXPECT_EQ(output.back(), "bestmove 0000");
     EXPECT_EQ(engine.next_diagnostic(),
               "info string No position to search: send \"position\" or \"ucinewgame\" first");
@@ -119,7 +118,7 @@ TEST(ProtocolSession, WordsAfterAnArgumentlessCommandAreIgnored) {
     engine.send("ucinewgame");
     engine.send("go depth 1");
     auto const second = engine.output_until_prefix("bestmove");
-    ASSERT_FALSE(second.empty());
+    ASSERT_NE(second.back(), timed_out);
     EXPECT_NE(second.back(), "bestmove 0000");
 }
 
@@ -141,7 +140,7 @@ TEST(ProtocolSession, DebugSettingDecidesTheEchoOfGo) {
         if (!s.debug_line.empty()) engine.send(s.debug_line);
         engine.send("  go   depth 3");
         auto const output = engine.output_until_prefix("bestmove");
-        ASSERT_FALSE(output.empty());
+        ASSERT_NE(output.back(), timed_out);
         EXPECT_EQ(output.back(), "bestmove 0000");
         bool const echoed = output.front() == "info string starting search with: White increment: "
                                               "0ms Black increment: 0ms 3 plies to search";
@@ -163,7 +162,7 @@ TEST(ProtocolSession, EchoOfGoListsEveryLimitGiven) {
               "60000ms White increment: 1000ms Black increment: 1000ms 40 moves to go 41 plies "
               "to search");
     auto const output = engine.output_until_prefix("bestmove");
-    ASSERT_FALSE(output.empty());
+    ASSERT_NE(output.back(), timed_out);
     EXPECT_EQ(output.back(), "bestmove 0000");
 }
 
@@ -190,7 +189,7 @@ TEST(ProtocolSession, QueuedJobsRunInArrivalOrder) {
     lines best;
     for (int i = 0; i < 4; ++i) {
         auto const output = engine.output_until_prefix("bestmove");
-        ASSERT_FALSE(output.empty());
+        ASSERT_NE(output.back(), timed_out);
         best.push_back(output.back());
     }
     EXPECT_EQ(best, (lines{"bestmove h1g2", "bestmove h8g8", "bestmove 0000", "bestmove h1g2"}));
@@ -215,7 +214,7 @@ TEST(ProtocolSession, RepliesComeAtOnceWhileASearchRuns) {
                ""}));
     engine.send("stop");
     auto const rest = engine.output_until_prefix("bestmove");
-    ASSERT_FALSE(rest.empty());
+    ASSERT_NE(rest.back(), timed_out);
     EXPECT_TRUE(starts_with(rest.back(), "bestmove "));
     // The option job waited for the search; the engine still answers afterwards.
     engine.send("position startpos moves f2f3 e7e5 g2g4 d8h4");
@@ -230,7 +229,7 @@ TEST(ProtocolSession, PositionAndNewGameStopARunningSearch) {
         start_long_search(engine);
         engine.send(command);
         auto const output = engine.output_until_prefix("bestmove");
-        ASSERT_FALSE(output.empty());
+        ASSERT_NE(output.back(), timed_out);
         EXPECT_TRUE(starts_with(output.back(), "bestmove "));
         EXPECT_NE(output.back(), "bestmove 0000");
     }
@@ -283,8 +282,8 @@ TEST(ProtocolSession, StopReachesASearchStillWaitingInTheQueue) {
     engine.send("stop"); // read after both "go" lines: ends the running one and the queued one
     auto const first = engine.output_until_prefix("bestmove");
     auto const second = engine.output_until_prefix("bestmove");
-    ASSERT_FALSE(first.empty());
-    ASSERT_FALSE(second.empty());
+    ASSERT_NE(first.back(), timed_out);
+    ASSERT_NE(second.back(), timed_out);
     EXPECT_TRUE(starts_with(first.back(), "bestmove "));
     EXPECT_TRUE(starts_with(second.back(), "bestmove "));
 }

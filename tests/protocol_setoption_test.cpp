@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 using namespace protocol_test;
-using lines = std::vector<std::string>;
 
 namespace {
 
@@ -83,7 +82,7 @@ TEST(ProtocolSetoption, EveryCaseWritesItsLines) {
         SCOPED_TRACE(c.line);
         engine.send(c.line);
         auto output = engine.sync();
-        ASSERT_FALSE(output.empty());
+        ASSERT_NE(output.back(), timed_out);
         output.pop_back(); // readyok
         EXPECT_EQ(output, c.output);
         EXPECT_EQ(engine.available(stream::diagnostics), c.diagnostics);
@@ -103,7 +102,7 @@ TEST(ProtocolSetoption, AnEmptyCacheStillSearches) {
     engine.send("ucinewgame");
     engine.send("go depth 2");
     auto const output = engine.output_until_prefix("bestmove");
-    ASSERT_FALSE(output.empty());
+    ASSERT_NE(output.back(), timed_out);
     EXPECT_TRUE(output.back().starts_with("bestmove "));
     EXPECT_NE(output.back(), "bestmove 0000");
 }

@@ -50,13 +50,11 @@ struct driver_test : ::testing::Test {
         settings.depth = depth;
         return go(fen, settings);
     }
-    std::vector<std::string> info_lines() const {
-        std::vector<std::string> out;
-        for (auto const& l : lines)
-            if (l.rfind("info depth ", 0) == 0) out.push_back(l);
-        return out;
+    std::vector<std::string> info_lines() const { return testing::info_lines(lines); }
+    std::string last_info() const {
+        auto const info = info_lines();
+        return info.empty() ? "" : info.back();
     }
-    std::string last_info() const { return info_lines().empty() ? "" : info_lines().back(); }
 };
 
 TEST_F(driver_test, InfoLineHasTheExactLayout) {
@@ -203,22 +201,11 @@ TEST_F(driver_test, StopBeforeTheSearchStillReportsDepthOne) {
 }
 
 TEST_F(driver_test, SameSearchAfterAClearGivesTheSameOutput) {
-    // Everything but the clock readings: nodes per second and time.
-    auto const strip_time = [](std::vector<std::string> v) {
-        for (auto& l : v) {
-            if (auto const at = l.find(" nps "); at != std::string::npos)
-                l.erase(at, l.find(" hashfull") - at);
-            if (auto const at = l.find(" time "); at != std::string::npos)
-                l.erase(at, l.find(" pv") - at);
-        }
-        return v;
-    };
-    char const* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-    move const first = go_depth(fen, 6);
-    auto const first_lines = strip_time(lines);
+    move const first = go_depth(kiwipete, 6);
+    auto const first_lines = without_clock_readings(lines);
     engine->control.clear_cache();
-    EXPECT_EQ(go_depth(fen, 6), first);
-    EXPECT_EQ(strip_time(lines), first_lines);
+    EXPECT_EQ(go_depth(kiwipete, 6), first);
+    EXPECT_EQ(without_clock_readings(lines), first_lines);
 }
 
 TEST_F(driver_test, ClockLimitsTheSearch) {
@@ -267,18 +254,18 @@ TEST(ScoreText, MatesAreCountedInMoves) {
 }
 
 TEST_F(driver_test, NodeLimitEndsTheSearchTheSameWayEachTime) {
-    char const* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
     uci::search_settings settings;
     settings.nodes = 30000;
     engine->control.clear_cache();
-    move const first = go(fen, settings);
+    move const first = go(kiwipete, settings);
     auto const first_info = info_lines();
     engine->control.clear_cache();
-    EXPECT_EQ(go(fen, settings), first);
-    ASSERT_EQ(info_lines().size(), first_info.size());
+    EXPECT_EQ(go(kiwipete, settings), first);
+    auto const second_info = info_lines();
+    ASSERT_EQ(second_info.size(), first_info.size());
     for (std::size_t i = 0; i < first_info.size(); ++i)
-        EXPECT_EQ(field(info_lines()[i], "nodes"), field(first_info[i], "nodes"));
-    std::uint64_t const nodes = std::stoull(field(first_info.back(), "nodes"));
+        EXPECT_EQ(nodes_of(second_info[i]), nodes_of(first_info[i]));
+    std::uint64_t const nodes = nodes_of(first_info.back());
     EXPECT_GE(nodes, 30000u);
     EXPECT_LE(nodes, 32000u);
     EXPECT_LT(first_info.size(), 41u);

@@ -137,7 +137,7 @@ TEST_F(negamax_test, NullMovesNeverFollowEachOther) {
 }
 
 TEST_F(negamax_test, BoardIsRestoredAndPrincipalVariationIsLegal) {
-    auto board = board_from("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    auto board = board_from(testing::kiwipete);
     auto const before = board.key;
     search(board, 5);
     EXPECT_EQ(board.key, before);

@@ -11,6 +11,10 @@
 
 namespace varnel::testing {
 
+// The well-known middle game with castling both ways, pins, en passant and promotions near.
+inline constexpr char const* kiwipete =
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
 inline chessboard board_from(std::string const& fen) {
     auto result = read_fen(fen);
     if (auto const* reason = std::get_if<std::string>(&result)) {
