@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -86,8 +87,14 @@ struct counting_io {
 } // namespace
 
 int main(int argc, char** argv) {
-    unsigned const depth = argc > 1 ? unsigned(std::atoi(argv[1])) : 11;
-    auto* engine = new varnel::engine::morvath; // 32 MiB of cache: keep it off the stack
+    int const depth = argc > 1 ? std::atoi(argv[1]) : 11;
+    // Depth 0 would mean the deepest search there is: a bench that never ends.
+    if (depth <= 0) {
+        std::fprintf(stderr, "usage: %s [DEPTH]   (DEPTH at least 1)\n", argv[0]);
+        return 2;
+    }
+    // 32 MiB of cache: keep it off the stack.
+    auto const engine = std::make_unique<varnel::engine::morvath>();
     std::atomic<bool> stop{false};
     std::atomic<uci::debug_setting> debug{uci::debug_setting::off};
     std::uint64_t total = 0;
@@ -103,7 +110,7 @@ int main(int argc, char** argv) {
         engine->board = std::get<chessboard>(std::move(parsed));
         engine->control.clear_cache();
         uci::search_settings settings;
-        settings.depth = depth;
+        settings.depth = std::uint32_t(depth);
         std::uint64_t nodes = 0;
         engine->search(varnel::engine::control_t<counting_io>{&stop, {&nodes}, &debug}, settings);
         total += nodes;
@@ -111,10 +118,9 @@ int main(int argc, char** argv) {
     auto const ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();
-    std::printf("positions %zu depth %u time %lld ms nps %llu\n", std::size(positions), depth,
+    std::printf("positions %zu depth %d time %lld ms nps %llu\n", std::size(positions), depth,
                 static_cast<long long>(ms),
                 static_cast<unsigned long long>(total * 1000 / std::uint64_t(ms > 0 ? ms : 1)));
     std::printf("nodes %llu\n", static_cast<unsigned long long>(total));
-    delete engine;
     return 0;
 }
