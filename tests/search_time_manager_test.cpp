@@ -16,6 +16,13 @@ time_settings_t clock_for(std::int64_t t, std::int64_t inc, int moves_to_go, sid
     return s;
 }
 
+// Whether the thread raises the time-out within ten seconds, far beyond any budget used here.
+bool times_out(time_manager const& timer) {
+    for (int i = 0; i < 10000 && !timer.has_timed_out(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return timer.has_timed_out();
+}
+
 struct limits_case {
     std::int64_t t, inc;
     int moves_to_go;
@@ -98,9 +105,7 @@ TEST(TimeManager, TimeCountsFromTheGivenStart) {
                        time_manager::clock::now() - std::chrono::hours(3));
     EXPECT_GE(timer.elapsed_ms(), 3 * 3600 * 1000);
     EXPECT_TRUE(timer.soft_limit_passed());
-    for (int i = 0; i < 10000 && !timer.has_timed_out(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(timer.has_timed_out());
+    EXPECT_TRUE(times_out(timer));
 }
 
 TEST(TimeManager, OnlyTheSideToMovesClockCounts) {
@@ -146,17 +151,13 @@ TEST(TimeManager, ExtensionIsRefusedWhenHeadroomIsExactlyTwiceTheElapsedTime) {
 
 TEST(TimeManager, NoBudgetTimesOutAtOnce) {
     time_manager timer(clock_for(0, 0, 20), white);
-    for (int i = 0; i < 10000 && !timer.has_timed_out(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(timer.has_timed_out());
+    EXPECT_TRUE(times_out(timer));
     EXPECT_TRUE(timer.soft_limit_passed());
 }
 
 TEST(TimeManager, BudgetRunsOutAndRaisesTheFlag) {
     time_manager timer(clock_for(1000, 0, 20), white); // budget 50 ms
-    for (int i = 0; i < 10000 && !timer.has_timed_out(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(timer.has_timed_out());
+    EXPECT_TRUE(times_out(timer));
     EXPECT_GE(timer.elapsed_ms(), 50);
 }
 

@@ -126,13 +126,18 @@ bool wait_until(std::function<bool()> const& condition) {
     return false;
 }
 
-TEST(Wrapper, AnswersAtOnceWhileASearchRuns) {
-    transcript log;
+// Starts a search on the blocking engine and returns once it runs (false if it never starts).
+bool start_blocking_search(adapter<blocking_engine>& a) {
     blocking_engine::started = 0;
-    adapter<blocking_engine> a(capture_io{&log});
     a.ucinewgame();
     a.go({});
-    ASSERT_TRUE(wait_until([] { return blocking_engine::started == 1; }));
+    return wait_until([] { return blocking_engine::started == 1; });
+}
+
+TEST(Wrapper, AnswersAtOnceWhileASearchRuns) {
+    transcript log;
+    adapter<blocking_engine> a(capture_io{&log});
+    ASSERT_TRUE(start_blocking_search(a));
     a.isready();
     a.uci();
     a.debug(debug_setting::on);
@@ -150,11 +155,8 @@ TEST(Wrapper, AnswersAtOnceWhileASearchRuns) {
 
 TEST(Wrapper, StopAfterGoReachesASearchStillInTheQueue) {
     transcript log;
-    blocking_engine::started = 0;
     adapter<blocking_engine> a(capture_io{&log});
-    a.ucinewgame();
-    a.go({});
-    ASSERT_TRUE(wait_until([] { return blocking_engine::started == 1; }));
+    ASSERT_TRUE(start_blocking_search(a));
     a.go({});
     a.stop();
     ASSERT_TRUE(log.wait_for("bestmove", 2));
@@ -163,11 +165,8 @@ TEST(Wrapper, StopAfterGoReachesASearchStillInTheQueue) {
 
 TEST(Wrapper, PositionEndsTheRunningSearchAndTheOneQueuedBehindIt) {
     transcript log;
-    blocking_engine::started = 0;
     adapter<blocking_engine> a(capture_io{&log});
-    a.ucinewgame();
-    a.go({});
-    ASSERT_TRUE(wait_until([] { return blocking_engine::started == 1; }));
+    ASSERT_TRUE(start_blocking_search(a));
     a.go({});
     a.position(board_position{"7k/8/8/8/8/8/6q1/7K w - - 0 1", {}});
     ASSERT_TRUE(log.wait_for("bestmove", 2));
@@ -179,12 +178,9 @@ TEST(Wrapper, PositionEndsTheRunningSearchAndTheOneQueuedBehindIt) {
 
 TEST(Wrapper, ShutdownDropsQueuedJobsAndFinishesTheRunningSearch) {
     transcript log;
-    blocking_engine::started = 0;
     {
         adapter<blocking_engine> a(capture_io{&log});
-        a.ucinewgame();
-        a.go({});
-        ASSERT_TRUE(wait_until([] { return blocking_engine::started == 1; }));
+        ASSERT_TRUE(start_blocking_search(a));
         a.go({});
         a.setoption({"Hash", "1"});
         a.position(board_position{});
@@ -501,14 +497,17 @@ TEST(Wrapper, JobsPushedWhileTheWorkerRunsKeepTheirOrder) {
 TEST(Wrapper, DestructionWithJobsQueued) {
     for (int round = 0; round < 5; ++round) {
         transcript log;
-        adapter<quick_engine> a(capture_io{&log});
-        a.setoption({"Hash", "1"}); // small, so that each new game clears it quickly
-        for (int i = 0; i < 50; ++i) {
-            a.ucinewgame();
-            a.go({});
+        {
+            adapter<quick_engine> a(capture_io{&log});
+            a.setoption({"Hash", "1"}); // small, so that each new game clears it quickly
+            for (int i = 0; i < 50; ++i) {
+                a.ucinewgame();
+                a.go({});
+            }
         }
+        // Each answer belongs to one search that ran before the adapter was gone.
+        EXPECT_LE(log.count("bestmove"), 50u);
     }
-    SUCCEED() << "the destructor returned every time";
 }
 
 TEST(LockedQueue, EveryProducersElementsArriveInOrder) {
