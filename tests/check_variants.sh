@@ -3,7 +3,7 @@
 # bench is built, the same bench node count.
 set -euo pipefail
 bin=$1
-shared=$2
+data=$2
 status=0
 compare() { # label, command for each variant suffix
   local label=$1
@@ -25,7 +25,7 @@ while IFS=';' read -r fen depth nodes; do
   case "$fen" in ''|'#'*) continue ;; esac
   [ "$nodes" -le 3000000 ] || continue
   compare "perft $depth $fen" perft "$depth" "$fen"
-done < "$shared/perft.epd"
+done < "$data/perft.epd"
 if [ -x "$bin/morvath-bench" ]; then
   bench() { "$bin/morvath-bench$1" | tail -1; }
   compare "bench signature" bench

@@ -19,7 +19,7 @@ struct perft_row {
 
 inline std::vector<perft_row> perft_rows() {
     std::vector<perft_row> rows;
-    std::ifstream in(MORVATH_SHARED_DIR "/perft.epd");
+    std::ifstream in(MORVATH_DATA_DIR "/perft.epd");
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
