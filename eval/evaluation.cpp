@@ -68,15 +68,15 @@ plain attacks_of(piece_type p, square s, bitboard::rotated const& occupancy) {
     }
 }
 
-// The side terms, given both sides' material counts: the evaluation has counted them already
-// for its drawn-material and phase steps.
-std::array<side_terms_t, 2> side_terms(chessboard const& board,
-                                       evaluation_parameters_t const& params,
-                                       std::array<counts_t, 2> const& counts) {
+} // namespace
+
+std::array<side_terms_t, 2> collect_side_terms(chessboard const& board,
+                                               evaluation_parameters_t const& params) {
     static pawnshield_mask_set const pawnshield_masks = compute_pawnshield_masks();
 
-    std::array<unsigned, 2> const matkey{extract_and_compute_material_factor_key(counts[white]),
-                                         extract_and_compute_material_factor_key(counts[black])};
+    std::array<unsigned, 2> const matkey{
+        extract_and_compute_material_factor_key(material_counts(board, white)),
+        extract_and_compute_material_factor_key(material_counts(board, black))};
     auto const pawn_info = compute_pawn_sets(board.pieces(white, pawn), board.pieces(black, pawn));
     std::array<plain, 2> const king_zone{attacked_by_king(board.king_squares[white]),
                                          attacked_by_king(board.king_squares[black])};
@@ -139,14 +139,6 @@ std::array<side_terms_t, 2> side_terms(chessboard const& board,
     return t;
 }
 
-} // namespace
-
-std::array<side_terms_t, 2> collect_side_terms(chessboard const& board,
-                                               evaluation_parameters_t const& params) {
-    return side_terms(board, params,
-                      {material_counts(board, white), material_counts(board, black)});
-}
-
 template <class Score, class Params>
 Score default_evaluation(chessboard const& board, Params const& params) {
     std::array<counts_t, 2> const counts{material_counts(board, white),
@@ -157,7 +149,7 @@ Score default_evaluation(chessboard const& board, Params const& params) {
     for (piece_type p : {knight, bishop, rook, queen})
         totals[p] = counts[white][p] + counts[black][p];
 
-    auto const t = side_terms(board, params, counts);
+    auto const t = collect_side_terms(board, params);
     side const s = board.side_to_move;
     side const o = opponent(s);
 
