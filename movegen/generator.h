@@ -104,27 +104,28 @@ struct move_generator {
         auto const& p = proxy;
         auto const& occupancy = p.board.occupancy;
         auto const queens = p.mine(queen);
-        auto const moves_of = [&](bitboard::plain sliders, auto all_lines, auto pin_line) {
-            for (square s : sliders - p.pinned)
-                for (square t : all_lines(s) & targets) adder(make_move(s, t));
-            for (square s : sliders& p.pinned)
-                for (square t : pin_line(s) & targets) adder(make_move(s, t));
-        };
-        moves_of(
-            p.mine(rook) | queens, [&](square s) { return attacked_by_rook(s, occupancy); },
-            [&](square s) {
-                if (same_rank(s, p.k)) return attacked_by_rook_on_rank(s, occupancy);
-                if (same_file(s, p.k)) return attacked_by_rook_on_file(s, occupancy);
-                return bitboard::plain{};
-            });
-        moves_of(
-            p.mine(bishop) | queens, [&](square s) { return attacked_by_bishop(s, occupancy); },
-            [&](square s) {
-                if (same_diagonal(s, p.k)) return attacked_by_bishop_on_diagonal(s, occupancy);
-                if (same_antidiagonal(s, p.k))
-                    return attacked_by_bishop_on_antidiagonal(s, occupancy);
-                return bitboard::plain{};
-            });
+        auto const straight = p.mine(rook) | queens;
+        auto const diagonal = p.mine(bishop) | queens;
+        for (square s : straight - p.pinned)
+            for (square t : attacked_by_rook(s, occupancy) & targets) adder(make_move(s, t));
+        for (square s : straight& p.pinned) {
+            bitboard::plain reach;
+            if (same_rank(s, p.k))
+                reach = attacked_by_rook_on_rank(s, occupancy);
+            else if (same_file(s, p.k))
+                reach = attacked_by_rook_on_file(s, occupancy);
+            for (square t : reach& targets) adder(make_move(s, t));
+        }
+        for (square s : diagonal - p.pinned)
+            for (square t : attacked_by_bishop(s, occupancy) & targets) adder(make_move(s, t));
+        for (square s : diagonal& p.pinned) {
+            bitboard::plain reach;
+            if (same_diagonal(s, p.k))
+                reach = attacked_by_bishop_on_diagonal(s, occupancy);
+            else if (same_antidiagonal(s, p.k))
+                reach = attacked_by_bishop_on_antidiagonal(s, occupancy);
+            for (square t : reach& targets) adder(make_move(s, t));
+        }
     }
 
     // Captures of a lone checking piece on c by free pieces: knights, then rooks and queens, then

@@ -59,10 +59,14 @@ move_list chessboard::list_moves() const {
             auto const targets = between | checker;
             gen.capture_pawnset_targets(free_pawns, p.us, checker, push);
             gen.push_pawns(free_pawns, between, push);
-            // Pinned sliders find nothing here: their pin line meets the check line only at the
+            // Only free pieces can block or capture: a pin line meets the check line only at the
             // king.
             gen.knight_moves(targets, push);
-            gen.slider_moves(targets, push);
+            auto const queens = p.mine(queen);
+            for (square s : (p.mine(rook) | queens) - p.pinned)
+                for (square t : attacked_by_rook(s, occupancy) & targets) push(make_move(s, t));
+            for (square s : (p.mine(bishop) | queens) - p.pinned)
+                for (square t : attacked_by_bishop(s, occupancy) & targets) push(make_move(s, t));
         }
     }
     gen.king_steps(~p.own, push);
