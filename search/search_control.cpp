@@ -113,7 +113,7 @@ void default_search_control::reset_counters() {
     traversed_nodes.exchange(0);
 }
 
-void default_search_control::clear_cache() { std::fill(cache.begin(), cache.end(), eval_data_t{}); }
+void default_search_control::clear_cache() { cache.zero(); }
 
 unsigned default_search_control::hashfull() const {
     std::size_t const sample = std::min<std::size_t>(cache.size(), 1000);
@@ -126,14 +126,12 @@ unsigned default_search_control::hashfull() const {
 void default_search_control::resize_cache(int mb) {
     std::uint64_t const bytes = std::uint64_t(std::int64_t(mb)) << 20;
     if (mb < 0 || bytes < sizeof(eval_data_t)) {
-        cache.clear();
-        cache.shrink_to_fit();
+        cache.resize(0);
         cache_index_bits = -1;
         return;
     }
     std::uint64_t const entries = std::bit_floor(bytes / sizeof(eval_data_t));
     cache.resize(entries);
-    cache.shrink_to_fit();
     cache_index_bits = bitboard::lowest_square(entries); // a power of two: its one bit
 }
 

@@ -4,12 +4,12 @@
 #include "board/chessboard.h"
 #include "board/types.h"
 #include "dorn/fixed_capacity_vector.h"
+#include "dorn/zeroed_array.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace varnel {
 
@@ -81,7 +81,7 @@ class default_search_control {
     std::array<unsigned, max_ply> move_counts{};
     std::array<std::array<move, 2>, max_ply> killer_moves{};
 
-    std::vector<eval_data_t> cache;
+    dorn::zeroed_array<eval_data_t> cache;
     int cache_index_bits = 21;
 
     mutable std::atomic<unsigned> nodes{0};      // static_eval is const but counts its calls
@@ -134,10 +134,13 @@ class default_search_control {
         if (!cache.empty())
             __builtin_prefetch(&cache[board.key.key >> ((64 - cache_index_bits) & 63)]);
     }
+    // Zeroes every entry, on every core for a large cache.
     void clear_cache();
     // Per mille of the first thousand slots (or of all, in a smaller cache) that hold an entry.
     unsigned hashfull() const;
     // Entries become mb * 2^20 / 16 rounded down to a power of two; survivors keep their slots.
+    // The new memory comes zeroed from the system, so growing costs little more than copying the
+    // survivors. Throws std::bad_alloc, leaving the cache as it was, when the memory is not there.
     void resize_cache(int mb);
 
   private:
