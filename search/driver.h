@@ -66,14 +66,14 @@ struct visited_nodes_t {
 // Aborts the tree search once "stop" (or a new position, or quit) was read, the time ran out or
 // the node limit was reached.
 struct abort_search_t {
-    std::atomic<bool> const* stop_flag;
+    stop_request_t stop;
     std::atomic<uci::debug_setting> const* debug_state;
     time_manager const* timer;
     visited_nodes_t visited;
     std::uint64_t node_limit;
 
     bool operator()() const {
-        return stop_flag->load(std::memory_order_relaxed) ||
+        return stop.requested() ||
                (timer != nullptr && timer->has_timed_out()) || visited() >= node_limit;
     }
 };
@@ -127,7 +127,7 @@ move morvath::search(Control ctl, Settings settings) {
     std::uint64_t visited_before = 0;
     detail::visited_nodes_t const visited{&control, &visited_before};
     std::uint64_t const node_limit = settings.nodes.value_or(~std::uint64_t(0));
-    detail::abort_search_t const abort{ctl.stop_flag, ctl.debug_state, timer ? &*timer : nullptr,
+    detail::abort_search_t const abort{ctl.stop, ctl.debug_state, timer ? &*timer : nullptr,
                                        visited, node_limit};
 
     result_t result;

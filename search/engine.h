@@ -8,13 +8,26 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace varnel::engine {
+
+// The stop request of one search. The adapter counts every "stop" and everything that implies
+// one (a new position, a new game, quit); a search ends once the count has moved past the value
+// it was queued under. A count rather than a flag that "go" clears: an interface that sends
+// "stop", "position" and "go" without waiting for "bestmove" must not have the next "go" take
+// back the stop before the search it was meant for has seen it.
+struct stop_request_t {
+    std::atomic<std::uint64_t> const* stops;
+    std::uint64_t issued_at;
+
+    bool requested() const { return stops->load(std::memory_order_relaxed) != issued_at; }
+};
 
 // What a "go" job hands the search: the stop request, the console and the debug setting.
 template <class IO>
 struct control_t {
-    std::atomic<bool>* stop_flag;
+    stop_request_t stop;
     IO io;
     std::atomic<uci::debug_setting>* debug_state;
 };

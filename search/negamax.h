@@ -28,12 +28,13 @@ struct never_abort {
 
 // Whether the position repeats an earlier one with the same side to move, within the reach of the
 // halfmove clock (no capture or pawn move lies in between). One earlier occurrence is enough.
+// After a FEN with a clock the history holds fewer positions than the clock counts: the ones it
+// does hold are compared (an even distance back keeps the side to move the same).
 template <class Board>
 bool is_repetition(Board const& board) {
     std::size_t const n = board.key_history.size();
     if (board.halfmove_clock < 2 || n < 2) return false;
-    std::size_t const reach = board.halfmove_clock & ~1u;
-    if (reach > n) return false;
+    std::size_t const reach = std::min<std::size_t>(board.halfmove_clock, n) & ~std::size_t(1);
     for (std::size_t i = n - reach; i < n; i += 2)
         if (board.key_history[i] == board.key) return true;
     return false;

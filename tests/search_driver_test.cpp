@@ -18,10 +18,10 @@ using namespace varnel::testing;
 using testing::board_from;
 using testing::legal_move;
 
-// Keeps every line the search writes; can raise the stop flag on a chosen line.
+// Keeps every line the search writes; can request a stop on a chosen line.
 struct recording_io {
     std::vector<std::string>* lines;
-    std::atomic<bool>* stop_flag = nullptr;
+    std::atomic<std::uint64_t>* stops = nullptr;
     std::string stop_on;
 
     template <class... Pieces>
@@ -29,13 +29,14 @@ struct recording_io {
         std::ostringstream text;
         (text << ... << pieces);
         lines->push_back(text.str());
-        if (stop_flag && !stop_on.empty() && text.str() == stop_on) *stop_flag = true;
+        if (stops && !stop_on.empty() && text.str() == stop_on) stops->fetch_add(1);
     }
 };
 
 struct driver_test : ::testing::Test {
     std::unique_ptr<engine::morvath> engine = std::make_unique<engine::morvath>();
-    std::atomic<bool> stop{false};
+    // The searches here are issued at stop count 0: raising the count stops them.
+    std::atomic<std::uint64_t> stops{0};
     std::atomic<uci::debug_setting> debug{uci::debug_setting::off};
     std::vector<std::string> lines;
 
@@ -43,7 +44,7 @@ struct driver_test : ::testing::Test {
         engine->board = board_from(fen);
         lines.clear();
         return engine->search(
-            engine::control_t<recording_io>{&stop, {&lines, &stop, stop_on}, &debug}, settings);
+            engine::control_t<recording_io>{{&stops, 0}, {&lines, &stops, stop_on}, &debug}, settings);
     }
     move go_depth(std::string const& fen, std::uint32_t depth) {
         uci::search_settings settings;
@@ -171,7 +172,7 @@ TEST_F(driver_test, AspirationFailureShowsOnlyInTheDebugText) {
 TEST_F(driver_test, StopRepeatsTheLastCompletedDepthAndPlaysItsMove) {
     debug = uci::debug_setting::on;
     // A first run learns the line that opens the iteration reporting depth 4; the second run
-    // raises the stop flag on that line, so that iteration aborts at its first node.
+    // requests a stop on that line, so that iteration aborts at its first node.
     go_depth(std::string(start_position_fen), 4);
     std::vector<std::string> openings;
     for (auto const& l : lines)
@@ -194,7 +195,7 @@ TEST_F(driver_test, StopRepeatsTheLastCompletedDepthAndPlaysItsMove) {
 }
 
 TEST_F(driver_test, StopBeforeTheSearchStillReportsDepthOne) {
-    stop = true;
+    stops = 1;
     move const best = go_depth(std::string(start_position_fen), 10);
     EXPECT_EQ(info_lines().size(), 1u);
     EXPECT_NE(best, 0);
@@ -326,6 +327,41 @@ TEST_F(driver_test, FixedMoveTimeLimitsTheSearch) {
     settings.move_time = std::chrono::milliseconds(100); // nothing left after the overhead
     EXPECT_NE(go(std::string(start_position_fen), settings), 0);
     EXPECT_EQ(info_lines().size(), 1u);
+}
+
+// Draws by repetition reached from a FEN that carries a halfmove clock: the clock counts moves
+// the history never saw, and the positions the history holds must still be compared.
+TEST_F(driver_test, RepetitionsAfterAFenWithAClockAreDraws) {
+    struct row {
+        char const* fen;
+        std::vector<char const*> moves;
+        std::string answer;
+    };
+    std::vector<row> const rows{
+        // Black, a queen down, takes the draw by going back.
+        {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+         {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"}, "f6g8"},
+        {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 10 1",
+         {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"}, "f6g8"},
+        // White, a rook and queen down, checks for ever: Qh5+ Kg8 Qe8+ Kh7 Qh5+.
+        {"8/6pk/8/8/8/5QK1/q7/1r6 w - - 30 60", {"f3h5", "h7g8", "h5e8", "g8h7"}, "e8h5"},
+        {"8/6pk/8/8/8/5QK1/q7/1r6 w - - 30 60", {}, "f3h5"},
+    };
+    for (auto const& r : rows) {
+        SCOPED_TRACE(r.fen);
+        engine->board = board_from(r.fen);
+        for (auto word : r.moves) engine->board.do_move(legal_move(engine->board, word));
+        engine->control.clear_cache();
+        lines.clear();
+        uci::search_settings settings;
+        settings.depth = 6;
+        move const best =
+            engine->search(engine::control_t<recording_io>{{&stops, 0}, {&lines, nullptr, ""}, &debug},
+                           settings);
+        EXPECT_EQ(uci::move_text(best), r.answer);
+        EXPECT_EQ(field(last_info(), "score"), "cp") << last_info();
+        EXPECT_NE(last_info().find(" score cp 0 "), std::string::npos) << last_info();
+    }
 }
 
 TEST(SearchControl, HashfullSamplesTheFirstThousandSlots) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <memory>
 
 namespace varnel {
@@ -76,6 +79,38 @@ TEST_F(negamax_test, RepetitionWithinTheClocksReach) {
     auto fresh = board_from(std::string(start_position_fen));
     for (auto word : {"g1f3", "g8f6", "f3g1"}) fresh.do_move(legal_move(fresh, word));
     EXPECT_FALSE(is_repetition(fresh));
+}
+
+// A FEN's clock counts moves the history never saw: the positions it does hold are still compared.
+TEST_F(negamax_test, RepetitionAfterAFenWithAClock) {
+    struct row {
+        char const* fen;
+        std::vector<char const*> moves;
+        bool repeated;
+    };
+    char const* const knights_out = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - %d 1";
+    std::vector<row> const rows{
+        {"0", {"g1f3", "g8f6", "f3g1", "f6g8"}, true},
+        {"1", {"g1f3", "g8f6", "f3g1", "f6g8"}, true},
+        {"10", {"g1f3", "g8f6", "f3g1", "f6g8"}, true},
+        {"99", {"g1f3", "g8f6", "f3g1", "f6g8"}, true},
+        // An odd history: the position after the first g1f3 comes back.
+        {"1", {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3"}, true},
+        {"7", {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3"}, true},
+        {"10", {"g1f3", "g8f6", "f3g1"}, false},
+        {"10", {"g1f3"}, false},
+    };
+    for (auto const& r : rows) {
+        char fen[100];
+        std::snprintf(fen, sizeof fen, knights_out, std::atoi(r.fen));
+        auto board = board_from(fen);
+        std::string line;
+        for (auto word : r.moves) {
+            board.do_move(legal_move(board, word));
+            line += std::string(" ") + word;
+        }
+        EXPECT_EQ(is_repetition(board), r.repeated) << "clock " << r.fen << ":" << line;
+    }
 }
 
 TEST_F(negamax_test, RepeatedRootIsSearchedAnyway) {

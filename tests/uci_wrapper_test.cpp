@@ -84,7 +84,7 @@ struct blocking_engine : engine::morvath {
     move search(Control limits, Settings settings) {
         depths.push_back(settings.depth);
         started.fetch_add(1);
-        while (!limits.stop_flag->load()) std::this_thread::sleep_for(1ms);
+        while (!limits.stop.requested()) std::this_thread::sleep_for(1ms);
         return make_move(12, 28);
     }
 
@@ -94,13 +94,15 @@ struct blocking_engine : engine::morvath {
 // An engine whose search returns at once.
 struct quick_engine : engine::morvath {
     template <class Control, class Settings>
-    move search(Control, Settings settings) {
+    move search(Control limits, Settings settings) {
         depths.push_back(settings.depth);
+        stopped_at_start.push_back(limits.stop.requested());
         root_moves.push_back(settings.search_moves);
         return make_move(12, 28);
     }
 
     std::vector<std::uint32_t> depths;
+    std::vector<bool> stopped_at_start;
     std::vector<std::vector<move>> root_moves; // the searchmoves each search was given
 };
 
@@ -163,6 +165,47 @@ TEST(Wrapper, StopAfterGoReachesASearchStillInTheQueue) {
     EXPECT_EQ(blocking_engine::started, 2);
 }
 
+// An interface stepping through a game sends "stop", "position" and "go" at once: the stop ends
+// the searches before it, and the "go" after it starts one that runs until its own stop.
+TEST(Wrapper, AStopEndsTheSearchesBeforeItAndNoneAfterIt) {
+    transcript log;
+    adapter<blocking_engine> a(capture_io{&log});
+    ASSERT_TRUE(start_blocking_search(a));
+    a.go({});
+    a.stop();
+    a.position(board_position{});
+    a.go({});
+    ASSERT_TRUE(log.wait_for("bestmove", 2));
+    ASSERT_TRUE(wait_until([] { return blocking_engine::started == 3; }));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(log.count("bestmove"), 2u);
+    a.stop();
+    ASSERT_TRUE(log.wait_for("bestmove", 3));
+}
+
+TEST(Wrapper, ReadyokWaitsForTheJobsQueuedBeforeIt) {
+    transcript log;
+    adapter<quick_engine> a(capture_io{&log});
+    // With nothing to wait for it is answered on the spot.
+    a.isready();
+    EXPECT_EQ(log.count("readyok"), 1u);
+
+    std::promise<void> gate;
+    std::shared_future<void> const opened = gate.get_future().share();
+    a.jobs.push([opened] {
+        opened.wait();
+        return true;
+    });
+    a.ucinewgame();
+    a.isready();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(log.count("readyok"), 1u);
+    gate.set_value();
+    ASSERT_TRUE(log.wait_for("readyok", 2));
+    std::lock_guard lock(a.engine_mutex);
+    EXPECT_TRUE(a.engine.has_position);
+}
+
 TEST(Wrapper, PositionEndsTheRunningSearchAndTheOneQueuedBehindIt) {
     transcript log;
     adapter<blocking_engine> a(capture_io{&log});
@@ -210,7 +253,7 @@ TEST(Wrapper, GoWithoutAPositionAnswersTheNullMoveWithoutSearching) {
     EXPECT_FALSE(a.engine.has_position);
 }
 
-TEST(Wrapper, GoClearsTheStopFlagAndPassesItsSettings) {
+TEST(Wrapper, AStopBeforeGoLeavesItsSearchRunningAndGoPassesItsSettings) {
     transcript log;
     adapter<quick_engine> a(capture_io{&log});
     a.stop();
@@ -218,11 +261,11 @@ TEST(Wrapper, GoClearsTheStopFlagAndPassesItsSettings) {
     search_settings s;
     s.depth = 7;
     a.go(s);
-    EXPECT_FALSE(a.stop_flag.load());
     ASSERT_TRUE(log.wait_for("bestmove"));
     wait_for_jobs(a);
     std::lock_guard lock(a.engine_mutex);
     EXPECT_EQ(a.engine.depths, std::vector<std::uint32_t>{7});
+    EXPECT_EQ(a.engine.stopped_at_start, std::vector<bool>{false});
 }
 
 // An infinite or pondering search that ends on its own (here at once) still answers only when
@@ -281,8 +324,9 @@ TEST(Wrapper, PonderhitWithoutAPonderingSearchIsOnlyANotice) {
     a.ucinewgame();
     a.go({});
     ASSERT_TRUE(log.wait_for("bestmove"));
+    auto const stops_before = a.stops.load();
     a.ponderhit();
-    EXPECT_FALSE(a.stop_flag.load());
+    EXPECT_EQ(a.stops.load(), stops_before);
     EXPECT_EQ(log.diagnostic_lines(),
               lines{"info string ponderhit is not implemented yet, as it is not needed for my "
                     "engine ;-)\n"});

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     }
     // 32 MiB of cache: keep it off the stack.
     auto const engine = std::make_unique<varnel::engine::morvath>();
-    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> stops{0}; // never raised: every search runs to its depth
     std::atomic<uci::debug_setting> debug{uci::debug_setting::off};
     std::uint64_t total = 0;
 
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         uci::search_settings settings;
         settings.depth = std::uint32_t(depth);
         std::uint64_t nodes = 0;
-        engine->search(varnel::engine::control_t<counting_io>{&stop, {&nodes}, &debug}, settings);
+        engine->search(varnel::engine::control_t<counting_io>{{&stops, 0}, {&nodes}, &debug}, settings);
         total += nodes;
     }
     auto const ms = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -5,6 +5,9 @@
 // commands that read or change the engine become jobs, run one at a time in arrival order, each
 // holding engine_mutex while it uses the engine. So "stop" and "isready" are answered while a
 // search runs.
+//
+// A stop ends every search that was running or queued before it, whatever comes after it: each
+// search job keeps the stop count it was queued under (see engine::stop_request_t).
 #include "search/engine.h"
 #include "uci/board_position.h"
 #include "uci/debug_setting.h"
@@ -16,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -53,7 +57,21 @@ class wrapper {
 
     void stop() { request_stop(); }
 
-    void isready() { io.write_line("readyok"); }
+    // "readyok" means ready: it waits for every job queued before it (a new cache, a new game, a
+    // position), since an interface sends "isready" exactly to wait for them before it starts
+    // the clock. Only while a search that nobody stopped runs or waits is it answered at once,
+    // as the protocol asks: that search may go on for as long as the interface likes.
+    void isready() {
+        if (unfinished_jobs.load() == 0 ||
+            (searches_in_flight.load() > 0 && newest_search_issued_at == stops.load())) {
+            io.write_line("readyok");
+            return;
+        }
+        queue_job([this] {
+            io.write_line("readyok");
+            return true;
+        });
+    }
 
     void do_register() {
         io.write_diagnostic(
@@ -83,7 +101,7 @@ class wrapper {
 
     void ucinewgame() {
         request_stop();
-        jobs.push([this] {
+        queue_job([this] {
             std::lock_guard lock(engine_mutex);
             engine.board.setup(start_position_fen);
             engine.has_position = true;
@@ -94,7 +112,7 @@ class wrapper {
 
     void position(board_position value) {
         request_stop();
-        jobs.push([this, value = std::move(value)] {
+        queue_job([this, value = std::move(value)] {
             std::lock_guard lock(engine_mutex);
             auto const outcome = set_position(engine.board, value);
             engine.has_position = outcome.has_position;
@@ -107,8 +125,11 @@ class wrapper {
         if (!settings.received) settings.received = std::chrono::steady_clock::now();
         if (debug_state.load() == debug_setting::on) write_search_echo(settings);
         pondering.exchange(settings.ponder);
-        stop_flag.exchange(false);
-        jobs.push([this, settings]() mutable {
+        std::uint64_t const issued_at = stops.load();
+        newest_search_issued_at = issued_at;
+        searches_in_flight.fetch_add(1);
+        queue_job([this, settings, issued_at]() mutable {
+            engine::stop_request_t const stop{&stops, issued_at};
             move best = 0;
             bool has_position = false;
             {
@@ -116,8 +137,7 @@ class wrapper {
                 has_position = engine.has_position;
                 if (has_position) {
                     restrict_to_legal_moves(settings);
-                    best = engine.search(engine::control_t<IO>{&stop_flag, io, &debug_state},
-                                         settings);
+                    best = engine.search(engine::control_t<IO>{stop, io, &debug_state}, settings);
                 }
             }
             if (!has_position)
@@ -125,12 +145,14 @@ class wrapper {
                     "No position to search: send \"position\" or \"ucinewgame\" first");
             // An infinite or pondering search answers only when told to, even when it ran out of
             // depth (or had nothing to search) long before.
-            if (settings.infinite || settings.ponder) stop_flag.wait(false);
+            if (settings.infinite || settings.ponder)
+                while (!stop.requested()) stops.wait(issued_at);
             // "0000" is the protocol's null move: no legal move, or nothing to search.
             if (best == 0)
                 io.write_line("bestmove ", "0000");
             else
                 io.write_line("bestmove ", move_text(best));
+            searches_in_flight.fetch_sub(1);
             return true;
         });
     }
@@ -158,27 +180,46 @@ class wrapper {
                                 index, "...)");
             return;
         }
-        jobs.push(std::move(job));
+        queue_job(std::move(job));
     }
 
-    // Touched by the command loop's thread: io, stop_flag, debug_state and jobs (push only).
-    // Everything in engine is touched only by jobs holding engine_mutex.
+    // Touched by the command loop's thread: io, stops, debug_state, pondering, the search
+    // counts and jobs (push only). Everything in engine is touched only by jobs holding
+    // engine_mutex.
     IO io;
     std::mutex engine_mutex;
     Engine engine;
     std::thread worker;
-    std::atomic<bool> stop_flag{false};
+    // How many stops were requested so far; never goes back.
+    std::atomic<std::uint64_t> stops{0};
     vask::locked_queue<std::function<bool()>> jobs;
     std::atomic<debug_setting> debug_state{debug_setting::off};
     // Whether the last "go" was "go ponder", until a "ponderhit" ends it.
     std::atomic<bool> pondering{false};
+    // Searches queued and not yet answered, and the stop count the newest was queued under (read
+    // and written on the command loop's thread only). Searches answer in order, so while any is
+    // in flight the newest is; it and all before it are stopped once the count has moved on.
+    std::atomic<unsigned> searches_in_flight{0};
+    std::uint64_t newest_search_issued_at = 0;
+    // Jobs queued by commands and not yet finished.
+    std::atomic<unsigned> unfinished_jobs{0};
 
   private:
+    // Every job a command queues goes through here, so that "isready" knows when all are done.
+    void queue_job(std::function<bool()> job) {
+        unfinished_jobs.fetch_add(1);
+        jobs.push([this, job = std::move(job)] {
+            bool const go_on = job();
+            unfinished_jobs.fetch_sub(1);
+            return go_on;
+        });
+    }
+
     // Every way a search is told to end goes through here, so that a finished infinite search
     // waiting for its "stop" wakes up too.
     void request_stop() {
-        stop_flag.exchange(true);
-        stop_flag.notify_all();
+        stops.fetch_add(1);
+        stops.notify_all();
     }
 
     // A number as the engine's setters take it: a spin value as it is, a check value as 0 or 1.
