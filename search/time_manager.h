@@ -97,7 +97,16 @@ class time_manager {
         thread.join();
     }
 
-    bool has_timed_out() const { return timed_out.load(); }
+    // Whether the budget is spent. The thread raises the flag at the deadline, but on a loaded
+    // machine it may be woken tens of milliseconds late; so the searching thread, which asks at
+    // every node, also reads the clock itself every few hundred questions. Only the searching
+    // thread may ask.
+    bool has_timed_out() const {
+        if (timed_out.load(std::memory_order_relaxed)) return true;
+        if (++questions_since_clock_read < clock_read_interval) return false;
+        questions_since_clock_read = 0;
+        return elapsed_ms() >= limits.budget_ms;
+    }
 
     std::int64_t elapsed_ms() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start).count();
@@ -135,8 +144,11 @@ class time_manager {
         timed_out.exchange(true);
     }
 
+    static constexpr unsigned clock_read_interval = 256;
+
     clock::time_point start;
     time_limits_t limits;
+    mutable unsigned questions_since_clock_read = 0;
     std::condition_variable wakeup;
     std::mutex mutex;
     std::atomic<bool> timed_out{false};
