@@ -1,14 +1,16 @@
 #pragma once
 // A heap array of trivially copyable values whose storage comes zeroed from the system. A large
 // block of zeroed memory is almost free to get (fresh pages are zero already), where a vector
-// writes every byte of it; so a cache of gigabytes is resized in milliseconds. Resizing keeps the
-// common prefix of the old contents; an allocation that fails throws std::bad_alloc and leaves
-// the array as it was.
+// writes every byte of it; so a cache of gigabytes is resized in milliseconds. Large blocks are
+// mapped directly and asked for huge pages: touching (or clearing, or returning) gigabytes in
+// 4 KiB pages costs a page fault every 4 KiB, seconds in all. Resizing keeps the common prefix of
+// the old contents; an allocation that fails throws std::bad_alloc and leaves the array as it was.
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -32,18 +34,17 @@ class zeroed_array {
         std::swap(count, other.count);
         return *this;
     }
-    ~zeroed_array() { std::free(elements); }
+    ~zeroed_array() { release(elements, count); }
 
     // New elements are all-zero bytes; the first min(old, new) elements keep their contents.
     void resize(std::size_t new_count) {
         if (new_count == count) return;
         T* fresh = nullptr;
         if (new_count != 0) {
-            fresh = static_cast<T*>(std::calloc(new_count, sizeof(T)));
-            if (fresh == nullptr) throw std::bad_alloc();
+            fresh = obtain(new_count);
             if (count != 0) std::memcpy(fresh, elements, std::min(count, new_count) * sizeof(T));
         }
-        std::free(elements);
+        release(elements, count);
         elements = fresh;
         count = new_count;
     }
@@ -80,6 +81,35 @@ class zeroed_array {
     T const* end() const { return elements + count; }
 
   private:
+    static constexpr std::size_t huge_page = std::size_t(2) << 20;
+
+    static bool is_mapped(std::size_t n) { return n * sizeof(T) >= huge_page; }
+    static std::size_t mapped_bytes(std::size_t n) {
+        return (n * sizeof(T) + huge_page - 1) / huge_page * huge_page;
+    }
+
+    static T* obtain(std::size_t n) {
+        if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
+        if (!is_mapped(n)) {
+            void* block = std::calloc(n, sizeof(T));
+            if (block == nullptr) throw std::bad_alloc();
+            return static_cast<T*>(block);
+        }
+        void* block = mmap(nullptr, mapped_bytes(n), PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) throw std::bad_alloc();
+        madvise(block, mapped_bytes(n), MADV_HUGEPAGE); // only a hint: fine if refused
+        return static_cast<T*>(block);
+    }
+
+    static void release(T* block, std::size_t n) {
+        if (block == nullptr) return;
+        if (is_mapped(n))
+            munmap(block, mapped_bytes(n));
+        else
+            std::free(block);
+    }
+
     T* elements = nullptr;
     std::size_t count = 0;
 };
