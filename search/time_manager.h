@@ -42,6 +42,14 @@ constexpr time_limits_t compute_fixed_time_limits(std::int64_t move_time, std::i
     return {budget, budget, budget * 7 / 10};
 }
 
+// What a move on the clock never plans to leave less of. In a long game with an increment the
+// budget settles where the clock holds just the reserve below plus the increment, and the reserve
+// for an increment of 20 ms or more is only 40 ms; with little time left the rule halves what
+// remains, which drains the clock towards twice the increment. Either way a loaded machine, which
+// can delay an answer by a hundred milliseconds, then loses on time. Below this much the engine
+// answers from its first, always complete iteration, and the increment refills the clock.
+inline constexpr std::int64_t minimum_clock_reserve_ms = 100;
+
 template <class Settings>
 constexpr time_limits_t compute_clock_limits(Settings const& settings, side side_to_move) {
     std::int64_t const t =
@@ -50,7 +58,8 @@ constexpr time_limits_t compute_clock_limits(Settings const& settings, side side
     std::int64_t const m = settings.moves_to_go;
     // 20 ms of overhead for each move still to play, less what the increment pays back, plus 40.
     std::int64_t const reserve = 20 - inc > 0 ? (20 - inc) * m + 40 : 40;
-    std::int64_t const available = t > reserve ? t - reserve : t / 2;
+    std::int64_t const available = std::max<std::int64_t>(
+        std::min(t > reserve ? t - reserve : t / 2, t - minimum_clock_reserve_ms), 0);
     std::int64_t const per_move = m != 0 ? (inc * m + t) / m : inc * m + t;
     std::int64_t const budget = std::min(available, per_move);
     return {available, budget, budget * 7 / 10};

@@ -32,9 +32,13 @@ struct limits_case {
 TEST(TimeManager, LimitsFollowTheClockTable) {
     limits_case const cases[] = {
         {10000, 0, 20, 9560, 500, 350}, {1000, 0, 20, 560, 50, 35},
-        {300, 0, 20, 150, 15, 10},      {9000, 2000, 20, 8960, 2450, 1715},
-        {8000, 10, 20, 7760, 410, 287}, {5000, 0, 1, 4940, 4940, 3458},
-        {5000, 0, 0, 4960, 4960, 3472}, {9000, 100, 40, 8960, 325, 227},
+        {300, 0, 20, 150, 15, 10},      {8000, 10, 20, 7760, 410, 287},
+        // The clock always keeps 100 ms: more than the reserve of a large increment or of one
+        // move to go, where the game settles with an increment, and when halving.
+        {9000, 2000, 20, 8900, 2450, 1715}, {5000, 0, 1, 4900, 4900, 3430},
+        {5000, 0, 0, 4900, 4900, 3430},     {9000, 100, 40, 8900, 325, 227},
+        {180, 80, 20, 80, 80, 56},      {120, 80, 20, 20, 20, 14},
+        {150, 10, 20, 50, 17, 11},      {90, 10, 20, 0, 0, 0},
     };
     for (auto const& c : cases) {
         for (side who : {white, black}) {
