@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The three CPU variants must agree: the same perft counts (root move by root move) and, when the
-# bench is built, the same bench node count.
+# The three CPU variants must agree: the same perft counts, root move by root move. (Their bench
+# signatures are each checked against the recorded one by check_bench_signature.sh.)
 set -euo pipefail
 bin=$1
 data=$2
@@ -26,8 +26,4 @@ while IFS=';' read -r fen depth nodes; do
   [ "$nodes" -le 3000000 ] || continue
   compare "perft $depth $fen" perft "$depth" "$fen"
 done < "$data/perft.epd"
-if [ -x "$bin/morvath-bench" ]; then
-  bench() { "$bin/morvath-bench$1" | tail -1; }
-  compare "bench signature" bench
-fi
 exit $status
