@@ -58,9 +58,10 @@ class wrapper {
     void stop() { request_stop(); }
 
     // "readyok" means ready: it waits for every job queued before it (a new cache, a new game, a
-    // position), since an interface sends "isready" exactly to wait for them before it starts
-    // the clock. Only while a search that nobody stopped runs or waits is it answered at once,
-    // as the protocol asks: that search may go on for as long as the interface likes.
+    // position, a stopped search still answering), since an interface sends "isready" exactly to
+    // wait for them before it starts the clock. It is answered at once when nothing is pending,
+    // and while a search that nobody stopped runs or waits, as the protocol asks: that search may
+    // go on for as long as the interface likes.
     void isready() {
         if (unfinished_jobs.load() == 0 ||
             (searches_in_flight.load() > 0 && newest_search_issued_at == stops.load())) {
