@@ -74,10 +74,12 @@ std::string check_go(std::string const& line) {
 
 // ---- setoption
 
-// The argument that gives `o` back: the separator only when there is a value, since a name read
+// The argument that gives `o` back. After "name" comes a tab, not a space: a name read after
+// another blank may begin with "value" ("name\fvalue 5" names "value 5"), and after a space that
+// would read as the value's separator. The separator comes only with a value, since a name read
 // from a line without one may end in " value".
 std::string setoption_text(uci::option const& o) {
-    return "name " + o.name + (o.value.empty() ? "" : " value " + o.value);
+    return "name\t" + o.name + (o.value.empty() ? "" : " value " + o.value);
 }
 
 // Beside the engine's own options, one of each kind it does not have yet, so that every
