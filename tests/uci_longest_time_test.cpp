@@ -27,10 +27,10 @@ TEST(GoReader, CapsTimesAtTheLongestTime) {
     };
     auto const longest = longest_time;
     for (auto const& r : {
-             row{"wtime 2147483647 winc 2147483647 movetime 2147483647", longest, longest, longest},
-             row{"wtime 2147483646 winc 7 movetime 1", longest - milliseconds(1), milliseconds(7),
+             row{"wtime 4294967295 winc 4294967295 movetime 4294967295", longest, longest, longest},
+             row{"wtime 4294967294 winc 7 movetime 1", longest - milliseconds(1), milliseconds(7),
                  milliseconds(1)},
-             row{"wtime 2147483648 winc 5000000000 movetime 900000000000", longest, longest,
+             row{"wtime 4294967296 winc 5000000000 movetime 900000000000", longest, longest,
                  longest},
              row{"winc -3 movetime -1 wtime 99999999999999999999", longest, milliseconds(0),
                  milliseconds(0)},

@@ -11,10 +11,10 @@
 
 namespace varnel::uci {
 
-// The longest clock, increment or move time the go reader passes on: 2^31 - 1 ms, nearly 25 days.
-// No game is played on a longer clock, and the time manager's arithmetic on times and move
-// counts stays within 64 bits below it.
-inline constexpr std::chrono::milliseconds longest_time{2147483647};
+// The longest clock, increment or move time the go reader passes on: 2^32 - 1 ms, nearly 50 days.
+// No game is played on a longer clock, and up to it the time manager's arithmetic stays within 64
+// bits even where a time is multiplied by a move count as large as an int holds.
+inline constexpr std::chrono::milliseconds longest_time{4294967295};
 
 struct search_settings {
     // Remaining clock time per side, white first; empty when "go" gave none for that side.
