@@ -3,6 +3,7 @@
 #include "board/consistency.h"
 #include "movegen/attacks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 #include <vector>
@@ -163,6 +164,25 @@ std::string check_placement(std::string const& placement, std::array<piece_type,
     return {};
 }
 
+// Material a game can reach: at most eight pawns a side, and no more pieces beyond the initial
+// queen, two rooks, two bishops and two knights than pawns have gone. Beyond that the legal moves
+// can outnumber what a move list holds (220: legal chess has at most 218).
+std::string check_material(std::array<piece_type, 64> const& board,
+                           std::array<side, 64> const& colours) {
+    constexpr std::array<int, 5> initial{8, 2, 2, 2, 1}; // pawn, knight, bishop, rook, queen
+    for (side c : {white, black}) {
+        std::array<int, 5> count{};
+        for (int s = 0; s < 64; ++s)
+            if (board[s] < king && colours[s] == c) ++count[board[s]];
+        int promoted = 0;
+        for (int p = knight; p <= queen; ++p) promoted += std::max(count[p] - initial[p], 0);
+        if (count[pawn] > initial[pawn]) return "more than 8 pawns of one side";
+        if (promoted > initial[pawn] - count[pawn])
+            return "more promoted pieces than missing pawns of one side";
+    }
+    return {};
+}
+
 } // namespace
 
 std::variant<chessboard, std::string> read_fen(std::string_view text) {
@@ -186,6 +206,7 @@ std::variant<chessboard, std::string> read_fen(std::string_view text) {
     }
     if (kings[white] != 1 || kings[black] != 1)
         return std::string("each side needs exactly one king");
+    if (auto problem = check_material(placed, colours); !problem.empty()) return problem;
 
     if (fields[1] != "w" && fields[1] != "b") return std::string("the side to move must be w or b");
     side const to_move = fields[1] == "w" ? white : black;

@@ -13,9 +13,10 @@
 namespace varnel {
 
 // Either the board set up from the text, or why the text is not a position. Accepts four to six
-// fields (missing clocks default to 0 and 1). Castling rights whose king and rook are not on
-// their home squares are dropped; an en passant file with no enemy pawn that can have just made
-// the double step is cleared.
+// fields (missing clocks default to 0 and 1) and only material a game can reach (at most 8 pawns
+// a side, and no more promoted pieces than missing pawns). Castling rights whose king and rook
+// are not on their home squares are dropped; an en passant file with no enemy pawn that can have
+// just made the double step is cleared.
 std::variant<chessboard, std::string> read_fen(std::string_view text);
 
 } // namespace varnel

@@ -20,9 +20,12 @@ Number read_number(std::istream& in) {
 }
 
 // Interfaces send a negative clock when the time is already overspent: that is no time at all,
-// not (as an unsigned reading would make it) weeks of it.
+// not (as an unsigned reading would make it) weeks of it. A time beyond longest_time is read as
+// longest_time: the time manager multiplies times by move counts and turns them into nanoseconds,
+// which would overflow for the longest times a 64-bit number of milliseconds can say.
 std::chrono::milliseconds read_time(std::istream& in) {
-    return std::chrono::milliseconds(std::max<std::int64_t>(read_number<std::int64_t>(in), 0));
+    return std::chrono::milliseconds(
+        std::clamp<std::int64_t>(read_number<std::int64_t>(in), 0, longest_time.count()));
 }
 
 // Each keyword of "go" with what it reads into the settings. "searchmoves" is here too, so that

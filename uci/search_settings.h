@@ -11,6 +11,11 @@
 
 namespace varnel::uci {
 
+// The longest clock, increment or move time the go reader passes on: 2^32 - 1 ms, nearly 50 days.
+// No game is played on a longer clock, and up to it the time manager's arithmetic stays within 64
+// bits even where a time is multiplied by a move count as large as an int holds.
+inline constexpr std::chrono::milliseconds longest_time{4294967295};
+
 struct search_settings {
     // Remaining clock time per side, white first; empty when "go" gave none for that side.
     std::array<std::optional<std::chrono::milliseconds>, 2> time_left{};
@@ -37,7 +42,7 @@ struct search_settings {
 // "depth", "nodes", "mate" and "movetime" followed by a number, the flags "infinite" and
 // "ponder", and "searchmoves" followed by move words up to the next keyword. Other words are
 // skipped. A malformed number stores 0 in its field and ends the reading; a negative time counts
-// as 0.
+// as 0, a time beyond longest_time as longest_time.
 std::istream& operator>>(std::istream& in, search_settings& settings);
 
 } // namespace varnel::uci

@@ -34,7 +34,9 @@ class stdio {
     template <class... Pieces>
     static void write_diagnostic(Pieces const&... pieces) {
         std::lock_guard lock(output_mutex);
-        (std::cerr << "info string " << ... << pieces) << '\n';
+        // The prefix is written first, on its own: the first operand of a fold must be a single
+        // term, which g++ does not insist on but clang does.
+        ((std::cerr << "info string ") << ... << pieces) << '\n';
         std::cerr.flush();
     }
 

@@ -1,0 +1,73 @@
+#pragma once
+// The bodies of the fuzz targets: each takes one input as text, runs it through a part of the
+// protocol front end and reports what it saw. The libFuzzer entry points (fuzz/*_fuzzer.cpp) and
+// the replay test of the saved inputs (tests/fuzz_replay_test.cpp) both call these, so that an
+// input found by the fuzzer fails the ordinary test builds too.
+//
+// A broken expectation is returned as text rather than asserted here: the entry points abort on
+// it, the tests report it.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace varnel::fuzz {
+
+// ---- Whole sessions: input lines through the command loop into the adapter and the engine.
+
+// What one session read and answered, counted by the first word of each line.
+struct command_summary {
+    std::size_t go = 0;
+    std::size_t bestmove = 0;
+    std::size_t uci = 0;
+    std::size_t uciok = 0;
+    std::size_t isready = 0;
+    std::size_t readyok = 0;
+    // Whether the session ended on "quit" (searches still queued are dropped unanswered) rather
+    // than at the end of its input (every search is then stopped and awaited).
+    bool quit = false;
+    // Set when a search was still unanswered a minute after the input ended.
+    bool gave_up_waiting = false;
+};
+
+// Runs the input's lines, split at '\n' as the console splits them, through the command loop
+// and a fresh adapter. Each line passes through bounded_command_line first.
+command_summary run_command_input(std::string_view input);
+
+// The line the session really sends for an input line: every "go" searches at most
+// search_node_cap nodes and "setoption name Hash" asks for at most hash_cap_mb MiB, so that any
+// input finishes quickly and within the fuzzer's memory limit. Other lines are left as they are.
+std::string bounded_command_line(std::string_view line);
+inline constexpr unsigned search_node_cap = 300;
+inline constexpr int hash_cap_mb = 16;
+
+// Empty when the session kept the protocol's promises: one "readyok" per "isready", one "uciok"
+// per "uci", and one "bestmove" per "go" (at most one after a "quit").
+std::string command_problems(command_summary const& summary);
+
+// ---- Positions: the validating FEN reader, the "position" reader and the move matcher.
+
+struct position_summary {
+    // Whether the argument of "position" gave a board (a rejected FEN gives none).
+    bool accepted = false;
+    // The moves of the argument that were played before the list ended or a move was illegal.
+    std::size_t moves_played = 0;
+    // The legal moves of the position reached.
+    std::size_t legal_moves = 0;
+    // Whether the whole input, read as a bare FEN, is a position.
+    bool bare_fen_accepted = false;
+    // Empty when every check on the boards held, otherwise the first that failed.
+    std::string problem;
+};
+
+// Reads the input as the argument of "position" and sets a board from it; reads the whole input
+// as a bare FEN too. Every board obtained is checked for consistency, and each of its legal moves
+// is made and taken back and matched from its text.
+position_summary run_position_input(std::string_view input);
+
+// ---- Argument readers: "go", "setoption" with the value checks of every option, and "debug".
+
+// Reads each line of the input as the argument of each of the three commands. Empty when what
+// was read is consistent with the reading rules, otherwise what was not.
+std::string run_reader_input(std::string_view input);
+
+} // namespace varnel::fuzz

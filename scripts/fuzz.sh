@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz/) with clang, AddressSanitizer and UndefinedBehaviorSanitizer
+# and the board's debug checks into build/fuzz, then runs each target for SECONDS seconds (default
+# 20) on a copy of its seed corpus and regression inputs. Fails if any target finds a crash, a
+# leak, a time-out, too much memory or a broken expectation; what it found is kept in
+# build/fuzz/findings/<target>/ and the target's log in build/fuzz/work/<target>/log.
+#   bash scripts/fuzz.sh [SECONDS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-20}
+if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
+  echo "usage: $0 [SECONDS]  (a whole number of seconds per target)" >&2
+  exit 2
+fi
+bash "$root/scripts/setup.sh"
+
+# clang and its libFuzzer runtime, when missing (Debian/Ubuntu, as root or via sudo).
+needed=(clang libclang-rt-dev)
+missing=()
+for package in "${needed[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "installing: ${missing[*]}" >&2
+  $sudo apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2
+fi
+
+build="$root/build/fuzz"
+targets=(command position reader)
+echo "=== fuzz build ==="
+# Debug keeps the board's consistency checks after every set-up and move; -O1 keeps it fast enough.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 \
+  -DCMAKE_CXX_COMPILER=clang++ -DMORVATH_FUZZ=ON -DMORVATH_TESTS=OFF \
+  -DMORVATH_SANITIZE=address,undefined -DMORVATH_VARIANTS=avx2 >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+failed=()
+for target in "${targets[@]}"; do
+  echo "=== fuzz_$target, $seconds s ==="
+  work="$build/work/$target"
+  findings="$build/findings/$target"
+  # A fresh copy each time: libFuzzer adds what it finds to its first corpus folder, and the
+  # repository's seeds stay as they are.
+  rm -rf "$work"
+  mkdir -p "$work/corpus" "$findings"
+  cp "$root/fuzz/corpus/$target/"* "$work/corpus/"
+  if [ -d "$root/fuzz/regressions/$target" ]; then
+    cp "$root/fuzz/regressions/$target/"* "$work/corpus/"
+  fi
+  status=0
+  "$build/bin/fuzz_$target" "$work/corpus" -dict="$root/fuzz/uci.dict" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$findings/" >"$work/log" 2>&1 || status=$?
+  grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' "$work/log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 "$work/log"
+    echo "fuzz_$target found something (exit $status): see $findings/ and $work/log" >&2
+    failed+=("$target")
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzzing failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "fuzzing found nothing"
