@@ -43,15 +43,18 @@ class session {
             return line;
         }
         // At the end of the input every search, infinite and pondering ones too, is stopped and
-        // awaited, so that each "go" must have been answered before the adapter goes. (Ending on
-        // "quit" instead leaves the shutdown to the adapter, which drops queued searches.)
+        // awaited, so that each "go" and each "isready" (which waits for the jobs before it)
+        // must have been answered before the adapter goes. (Ending on "quit" instead leaves the
+        // shutdown to the adapter, which drops whatever is still queued.)
         if (!stop_sent) {
             stop_sent = true;
             return "stop";
         }
         std::unique_lock lock(mutex);
         // Only a hang takes this long; the bound keeps a replay test from waiting for ever.
-        if (!answered.wait_for(lock, 60s, [this] { return counts.bestmove >= counts.go; }))
+        if (!answered.wait_for(lock, 60s, [this] {
+                return counts.bestmove >= counts.go && counts.readyok >= counts.isready;
+            }))
             counts.gave_up_waiting = true;
         return std::nullopt;
     }
@@ -174,11 +177,13 @@ std::string command_problems(command_summary const& s) {
     auto const counted = [](std::size_t n, char const* what) {
         return std::to_string(n) + " " + what;
     };
-    if (s.readyok != s.isready)
-        return counted(s.isready, "isready") + " but " + counted(s.readyok, "readyok");
+    if (s.quit ? s.readyok > s.isready : s.readyok != s.isready)
+        return counted(s.isready, "isready") + " but " + counted(s.readyok, "readyok") +
+               (s.quit ? " before quit" : "");
     if (s.uciok != s.uci) return counted(s.uci, "uci") + " but " + counted(s.uciok, "uciok");
     if (s.gave_up_waiting)
-        return counted(s.go, "go") + " but only " + counted(s.bestmove, "bestmove") +
+        return counted(s.go, "go") + " and " + counted(s.isready, "isready") + " but only " +
+               counted(s.bestmove, "bestmove") + " and " + counted(s.readyok, "readyok") +
                " a minute after the input ended";
     if (s.quit ? s.bestmove > s.go : s.bestmove != s.go)
         return counted(s.go, "go") + " but " + counted(s.bestmove, "bestmove") +

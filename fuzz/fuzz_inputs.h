@@ -41,7 +41,8 @@ inline constexpr unsigned search_node_cap = 300;
 inline constexpr int hash_cap_mb = 16;
 
 // Empty when the session kept the protocol's promises: one "readyok" per "isready", one "uciok"
-// per "uci", and one "bestmove" per "go" (at most one after a "quit").
+// per "uci", and one "bestmove" per "go" ("quit" drops the answers still queued: at most one
+// "readyok" per "isready" and one "bestmove" per "go" then).
 std::string command_problems(command_summary const& summary);
 
 // ---- Positions: the validating FEN reader, the "position" reader and the move matcher.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build of all three CPU variants (unit tests, protocol
-# sessions, deep perft, variant and instruction checks), then the unit tests and protocol sessions
-# again under AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board checks) and under
-# ThreadSanitizer.
+# sessions, deep perft, variant, instruction and bench signature checks), then the unit tests and
+# protocol sessions again under AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board
+# checks) and under ThreadSanitizer, and last each fuzz target for 20 seconds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -25,4 +25,5 @@ run asan "-LE slow" -DCMAKE_BUILD_TYPE=Debug -DMORVATH_TESTS=ON -DMORVATH_VARIAN
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 run tsan "-LE slow" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 -DMORVATH_SANITIZE=thread
+bash "$root/scripts/fuzz.sh" 20
 echo "all test builds passed"

@@ -105,6 +105,8 @@ TEST(FuzzHarness, CountsCommandsAndReplies) {
              row{"go\r\nstop\r\nisready\r\n", 1, 1, 0, 1, false}, // no position: "0000"
              row{"ucinewgame\n  go  ponder\nponderhit\nuci\n", 1, 1, 1, 0, false},
              row{"isready\nquit\nisready\ngo\n", 0, 0, 0, 1, true}, // nothing after quit is read
+             // "readyok" waits for the new game, even when the input ends right after it.
+             row{"ucinewgame\nisready\n", 0, 0, 0, 1, false},
          }) {
         auto const s = run_command_input(r.input);
         EXPECT_EQ(s.go, r.go) << r.input;
@@ -129,6 +131,8 @@ TEST(FuzzHarness, CommandProblemsNameWhatWasMissed) {
              row{{.go = 2, .bestmove = 1, .quit = true}, true},
              row{{.go = 1, .bestmove = 2, .quit = true}, false},
              row{{.isready = 1}, false},
+             row{{.isready = 2, .readyok = 1, .quit = true}, true},
+             row{{.isready = 1, .readyok = 2, .quit = true}, false},
              row{{.uci = 3, .uciok = 3}, true},
              row{{.uciok = 1}, false},
              row{{.go = 1, .bestmove = 1, .gave_up_waiting = true}, false},
