@@ -244,10 +244,13 @@ std::variant<chessboard, std::string> read_fen(std::string_view text) {
             en_passant = ep;
     }
 
-    std::string const halfmove = fields.size() > 4 ? fields[4] : "0";
+    std::string halfmove = fields.size() > 4 ? fields[4] : "0";
     std::string const fullmove = fields.size() > 5 ? fields[5] : "1";
     if (!is_number(halfmove) || !is_number(fullmove))
         return std::string("the move clocks must be numbers");
+    // The board counts the clock in one byte. A clock beyond it is a fifty-move draw long since
+    // claimable either way; wrapping it round would hide exactly that.
+    if (std::stoi(halfmove) > 255) halfmove = "255";
 
     chessboard board;
     board.setup(fields[0] + ' ' + fields[1] + ' ' + castling + ' ' + en_passant + ' ' + halfmove +

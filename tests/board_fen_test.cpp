@@ -100,6 +100,14 @@ TEST(ReadFen, MissingClocksDefault) {
     EXPECT_EQ(testing::board_from("4k3/8/8/8/8/8/8/4K3 w - - 17").halfmove_clock, 17);
 }
 
+TEST(ReadFen, ClocksBeyondAByteStayFiftyMoveDraws) {
+    for (auto const& [text, clock] : {std::pair{"255", 255}, {"256", 255}, {"300", 255},
+                                      {"999999999", 255}, {"100", 100}}) {
+        auto const b = testing::board_from(std::string("4k3/8/8/8/8/8/8/4K3 w - - ") + text + " 1");
+        EXPECT_EQ(b.halfmove_clock, clock) << text;
+    }
+}
+
 TEST(ReadFen, RejectsTextThatIsNotAPosition) {
     for (auto const* fen : {
              "",

@@ -51,6 +51,9 @@ TEST(ProtocolSetoption, EveryCaseWritesItsLines) {
         {"setoption name Hash value", {trying("Hash value", ""), unknown("Hash value")}, {}},
         {"setoption name Threads value 4", {trying("Threads", "4"), unknown("Threads")}, {}},
         {"setoption name Clear Hash", {trying("Clear Hash", "")}, {}},
+        // Lines ended by "\r\n", as some interfaces send them.
+        {"setoption name Clear Hash\r", {trying("Clear Hash", "")}, {}},
+        {"setoption name Move Overhead value 50\r", {trying("Move Overhead", "50")}, {}},
         {"setoption name Clear Hash value now", {trying("Clear Hash", "now")}, {}},
         {"setoption name clear hash", {trying("clear hash", ""), unknown("clear hash")}, {}},
         {"setoption name Move Overhead value 100", {trying("Move Overhead", "100")}, {}},

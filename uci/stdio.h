@@ -15,11 +15,14 @@ namespace varnel::uci {
 
 class stdio {
   public:
-    // The next line without its '\n', or nothing once standard input has ended.
+    // The next line without its line end, or nothing once standard input has ended. An interface
+    // that ends its lines with "\r\n" gets them read as with "\n": words split at the '\r'
+    // anyway, but the name of a "setoption" runs to the end of the line and would keep it.
     static std::optional<std::string> input() {
         static std::string str;
         std::lock_guard lock(input_mutex);
         if (!std::getline(std::cin, str, std::cin.widen('\n'))) return std::nullopt;
+        if (!str.empty() && str.back() == '\r') str.pop_back();
         return str;
     }
 
