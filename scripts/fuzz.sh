@@ -12,21 +12,8 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
   echo "usage: $0 [SECONDS]  (a whole number of seconds per target)" >&2
   exit 2
 fi
-bash "$root/scripts/setup.sh"
-
-# clang and its libFuzzer runtime, when missing (Debian/Ubuntu, as root or via sudo).
-needed=(clang libclang-rt-dev)
-missing=()
-for package in "${needed[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "installing: ${missing[*]}" >&2
-  $sudo apt-get update -qq >&2
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2
-fi
+# The build tools, and clang with its libFuzzer runtime.
+bash "$root/scripts/setup.sh" clang libclang-rt-dev
 
 build="$root/build/fuzz"
 targets=(command position reader)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what building and testing need, when it is missing (Debian/Ubuntu, as root or via sudo).
+# Installs what building and testing need, when it is missing (Debian/Ubuntu, as root or via sudo),
+# and any further packages named as arguments.
 set -euo pipefail
-needed=(cmake ninja-build g++ libgtest-dev binutils)
+needed=(cmake ninja-build g++ libgtest-dev binutils "$@")
 missing=()
 for package in "${needed[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
