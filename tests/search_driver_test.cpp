@@ -44,7 +44,8 @@ struct driver_test : ::testing::Test {
         engine->board = board_from(fen);
         lines.clear();
         return engine->search(
-            engine::control_t<recording_io>{{&stops, 0}, {&lines, &stops, stop_on}, &debug}, settings);
+            engine::control_t<recording_io>{{&stops, 0}, {&lines, &stops, stop_on}, &debug},
+            settings);
     }
     move go_depth(std::string const& fen, std::uint32_t depth) {
         uci::search_settings settings;
@@ -355,9 +356,8 @@ TEST_F(driver_test, RepetitionsAfterAFenWithAClockAreDraws) {
         lines.clear();
         uci::search_settings settings;
         settings.depth = 6;
-        move const best =
-            engine->search(engine::control_t<recording_io>{{&stops, 0}, {&lines, nullptr, ""}, &debug},
-                           settings);
+        move const best = engine->search(
+            engine::control_t<recording_io>{{&stops, 0}, {&lines, nullptr, ""}, &debug}, settings);
         EXPECT_EQ(uci::move_text(best), r.answer);
         EXPECT_EQ(field(last_info(), "score"), "cp") << last_info();
         EXPECT_NE(last_info().find(" score cp 0 "), std::string::npos) << last_info();

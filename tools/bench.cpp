@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
         uci::search_settings settings;
         settings.depth = std::uint32_t(depth);
         std::uint64_t nodes = 0;
-        engine->search(varnel::engine::control_t<counting_io>{{&stops, 0}, {&nodes}, &debug}, settings);
+        engine->search(varnel::engine::control_t<counting_io>{{&stops, 0}, {&nodes}, &debug},
+                       settings);
         total += nodes;
     }
     auto const ms = std::chrono::duration_cast<std::chrono::milliseconds>(
