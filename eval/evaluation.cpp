@@ -55,28 +55,31 @@ counts_t material_counts(chessboard const& board, side c) {
     return counts;
 }
 
-plain attacks_of(piece_type p, square s, bitboard::rotated const& occupancy) {
-    switch (p) {
-    case knight:
-        return attacked_by_knight(s);
-    case bishop:
-        return attacked_by_bishop(s, occupancy);
-    case rook:
-        return attacked_by_rook(s, occupancy);
-    default:
-        return attacked_by_queen(s, occupancy);
+// One side's pieces of type P, for the activity loop: their placement, their mobility, the
+// squares they attack and whether they bear on the enemy king's zone. P is a constant, so each
+// loop compiles to its own attack lookup.
+template <piece_type P>
+struct piece_activity {
+    static plain attacks(square s, bitboard::rotated const& occupancy) {
+        if constexpr (P == knight)
+            return attacked_by_knight(s);
+        else if constexpr (P == bishop)
+            return attacked_by_bishop(s, occupancy);
+        else if constexpr (P == rook)
+            return attacked_by_rook(s, occupancy);
+        else
+            return attacked_by_queen(s, occupancy);
     }
-}
+};
 
-} // namespace
+// The part of collect_side_terms that runs once the material counts are known.
+std::array<side_terms_t, 2> side_terms(chessboard const& board,
+                                       evaluation_parameters_t const& params,
+                                       std::array<counts_t, 2> const& counts) {
+    static constexpr pawnshield_mask_set pawnshield_masks = compute_pawnshield_masks();
 
-std::array<side_terms_t, 2> collect_side_terms(chessboard const& board,
-                                               evaluation_parameters_t const& params) {
-    static pawnshield_mask_set const pawnshield_masks = compute_pawnshield_masks();
-
-    std::array<unsigned, 2> const matkey{
-        extract_and_compute_material_factor_key(material_counts(board, white)),
-        extract_and_compute_material_factor_key(material_counts(board, black))};
+    std::array<unsigned, 2> const matkey{extract_and_compute_material_factor_key(counts[white]),
+                                         extract_and_compute_material_factor_key(counts[black])};
     auto const pawn_info = compute_pawn_sets(board.pieces(white, pawn), board.pieces(black, pawn));
     std::array<plain, 2> const king_zone{attacked_by_king(board.king_squares[white]),
                                          attacked_by_king(board.king_squares[black])};
@@ -86,23 +89,39 @@ std::array<side_terms_t, 2> collect_side_terms(chessboard const& board,
     std::array<counts_t, 2> king_attackers{};
     for (side c : {white, black}) {
         side const e = opponent(c);
-        auto& st = t[c];
         auto const& dpst = params.default_piece_square_tables[c];
         auto const& epst = params.endgame_piece_square_tables[c];
         plain const own = board.side_bitboards[c];
+        // Sums kept in locals: accumulating in t[c] would chain every addition through memory.
+        int pst_default = 0, pst_endgame = 0, mobility = 0;
+        plain side_attacks{};
 
-        for (piece_type p : {pawn, knight, bishop, rook, queen, king}) {
+        for (piece_type p : {pawn, king})
             for (square s : board.pieces(c, p)) {
-                st.pst_default += dpst[p][s];
-                st.pst_endgame += epst[p][s];
-                if (p == pawn || p == king) continue;
-                plain const a = attacks_of(p, s, board.occupancy);
-                st.mobility += params.mobility_tables[p][(a - own).count()];
-                attacked[c] |= a;
-                if (a & king_zone[e]) king_attackers[c][p] += 1;
+                pst_default += dpst[p][s];
+                pst_endgame += epst[p][s];
             }
-        }
-        attacked[c] |= king_zone[c] | pawn_info[c].attacks;
+        auto const active = [&]<piece_type P>(piece_activity<P>) {
+            unsigned bearing = 0;
+            for (square s : board.pieces(c, P)) {
+                pst_default += dpst[P][s];
+                pst_endgame += epst[P][s];
+                plain const a = piece_activity<P>::attacks(s, board.occupancy);
+                mobility += params.mobility_tables[P][(a - own).count()];
+                side_attacks |= a;
+                bearing += (a & king_zone[e]).any();
+            }
+            king_attackers[c][P] = bearing;
+        };
+        active(piece_activity<knight>{});
+        active(piece_activity<bishop>{});
+        active(piece_activity<rook>{});
+        active(piece_activity<queen>{});
+
+        t[c].pst_default = pst_default;
+        t[c].pst_endgame = pst_endgame;
+        t[c].mobility = mobility;
+        attacked[c] = side_attacks | king_zone[c] | pawn_info[c].attacks;
     }
 
     for (side c : {white, black}) {
@@ -139,6 +158,14 @@ std::array<side_terms_t, 2> collect_side_terms(chessboard const& board,
     return t;
 }
 
+} // namespace
+
+std::array<side_terms_t, 2> collect_side_terms(chessboard const& board,
+                                               evaluation_parameters_t const& params) {
+    return side_terms(board, params,
+                      {material_counts(board, white), material_counts(board, black)});
+}
+
 template <class Score, class Params>
 Score default_evaluation(chessboard const& board, Params const& params) {
     std::array<counts_t, 2> const counts{material_counts(board, white),
@@ -149,7 +176,7 @@ Score default_evaluation(chessboard const& board, Params const& params) {
     for (piece_type p : {knight, bishop, rook, queen})
         totals[p] = counts[white][p] + counts[black][p];
 
-    auto const t = collect_side_terms(board, params);
+    auto const t = side_terms(board, params, counts);
     side const s = board.side_to_move;
     side const o = opponent(s);
 

@@ -3,9 +3,11 @@
 namespace varnel::detail {
 namespace {
 
-bool on_board(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
+constexpr bool on_board(int file, int rank) {
+    return file >= 0 && file < 8 && rank >= 0 && rank < 8;
+}
 
-step_table compute_steps(std::array<std::array<int, 2>, 8> const& steps) {
+constexpr step_table compute_steps(std::array<std::array<int, 2>, 8> const& steps) {
     step_table table{};
     for (int s = 0; s < 64; ++s)
         for (auto [df, dr] : steps)
@@ -17,7 +19,7 @@ step_table compute_steps(std::array<std::array<int, 2>, 8> const& steps) {
 // Follows the two rays of one line from every square for every occupancy byte. `bit_of` gives the
 // occupancy-byte bit that stands for a square of the line.
 template <class BitOf>
-line_table compute_lines(int df, int dr, BitOf bit_of) {
+constexpr line_table compute_lines(int df, int dr, BitOf bit_of) {
     line_table table{};
     for (int s = 0; s < 64; ++s) {
         for (unsigned occupancy = 0; occupancy < 256; ++occupancy) {
@@ -38,31 +40,20 @@ line_table compute_lines(int df, int dr, BitOf bit_of) {
     return table;
 }
 
+constexpr std::array<std::array<int, 2>, 8> knight_steps{
+    {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}}};
+constexpr std::array<std::array<int, 2>, 8> king_steps{
+    {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}}};
+constexpr int rank_bit(int, int rank) { return rank; }
+constexpr int file_bit(int file, int) { return file; }
+
 } // namespace
 
-step_table compute_knight_attacks() {
-    return compute_steps(
-        {{{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}}});
-}
-
-step_table compute_king_attacks() {
-    return compute_steps({{{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}}});
-}
-
-line_table compute_rook_rank_attacks() {
-    return compute_lines(0, 1, [](int, int rank) { return rank; });
-}
-
-line_table compute_rook_file_attacks() {
-    return compute_lines(1, 0, [](int file, int) { return file; });
-}
-
-line_table compute_bishop_diagonal_attacks() {
-    return compute_lines(1, 1, [](int file, int) { return file; });
-}
-
-line_table compute_bishop_antidiagonal_attacks() {
-    return compute_lines(1, -1, [](int file, int) { return file; });
-}
+constinit step_table const knight_attacks = compute_steps(knight_steps);
+constinit step_table const king_attacks = compute_steps(king_steps);
+constinit line_table const rook_rank_attacks = compute_lines(0, 1, rank_bit);
+constinit line_table const rook_file_attacks = compute_lines(1, 0, file_bit);
+constinit line_table const bishop_diagonal_attacks = compute_lines(1, 1, file_bit);
+constinit line_table const bishop_antidiagonal_attacks = compute_lines(1, -1, file_bit);
 
 } // namespace varnel::detail

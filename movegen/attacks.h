@@ -1,8 +1,7 @@
 #pragma once
 // Which squares a piece attacks, always by table lookup. Knight and king tables depend on the
 // square only; each sliding lookup reads one occupancy byte of the line through the square from
-// the board's rotated occupancy. Every table is built on the first call of its lookup function
-// (a function-local static, so a concurrent first call waits for the build) and kept for the run.
+// the board's rotated occupancy. Every table is a constant built by the compiler.
 #include "board/bitboard.h"
 #include "board/types.h"
 
@@ -16,49 +15,40 @@ using step_table = std::array<bitboard::plain, 64>;
 using line_table = std::array<std::array<bitboard::plain, 256>, 64>;
 
 namespace detail {
-step_table compute_knight_attacks();
-step_table compute_king_attacks();
-line_table compute_rook_rank_attacks();           // along the file; byte bit k = rank k
-line_table compute_rook_file_attacks();           // along the rank; byte bit k = file k
-line_table compute_bishop_diagonal_attacks();     // constant r - f (a1-h8); bit k = file k
-line_table compute_bishop_antidiagonal_attacks(); // constant r + f (a8-h1); bit k = file k
+// Built at compile time (movegen/attacks.cpp), so that a lookup is a plain load with no check
+// for a first-call initialisation.
+extern step_table const knight_attacks;
+extern step_table const king_attacks;
+extern line_table const rook_rank_attacks;           // along the file; byte bit k = rank k
+extern line_table const rook_file_attacks;           // along the rank; byte bit k = file k
+extern line_table const bishop_diagonal_attacks;     // constant r - f (a1-h8); bit k = file k
+extern line_table const bishop_antidiagonal_attacks; // constant r + f (a8-h1); bit k = file k
 } // namespace detail
 
-inline bitboard::plain attacked_by_knight(square s) {
-    static step_table const map = detail::compute_knight_attacks();
-    return map[s];
-}
+inline bitboard::plain attacked_by_knight(square s) { return detail::knight_attacks[s]; }
 
-inline bitboard::plain attacked_by_king(square s) {
-    static step_table const map = detail::compute_king_attacks();
-    return map[s];
-}
+inline bitboard::plain attacked_by_king(square s) { return detail::king_attacks[s]; }
 
 inline bitboard::plain attacked_by_rook_on_file(square s, bitboard::rotated const& occupancy) {
-    static line_table const rank_map = detail::compute_rook_rank_attacks();
-    return rank_map[s][occupancy.line<bitboard::file_index>(s)];
+    return detail::rook_rank_attacks[s][occupancy.line<bitboard::file_index>(s)];
 }
 
 inline bitboard::plain attacked_by_rook_on_rank(square s, bitboard::rotated const& occupancy) {
-    static line_table const file_map = detail::compute_rook_file_attacks();
-    return file_map[s][occupancy.line<bitboard::rank_index>(s)];
+    return detail::rook_file_attacks[s][occupancy.line<bitboard::rank_index>(s)];
 }
 
 inline bitboard::plain attacked_by_bishop_on_diagonal(square s,
                                                       bitboard::rotated const& occupancy) {
-    static line_table const antidiagonal_map = detail::compute_bishop_antidiagonal_attacks();
-    return antidiagonal_map[s][occupancy.line<bitboard::diagonal_index>(s)];
+    return detail::bishop_antidiagonal_attacks[s][occupancy.line<bitboard::diagonal_index>(s)];
 }
 
 inline bitboard::plain attacked_by_bishop_on_antidiagonal(square s,
                                                           bitboard::rotated const& occupancy) {
-    static line_table const diagonal_map = detail::compute_bishop_diagonal_attacks();
-    return diagonal_map[s][occupancy.line<bitboard::antidiagonal_index>(s)];
+    return detail::bishop_diagonal_attacks[s][occupancy.line<bitboard::antidiagonal_index>(s)];
 }
 
 // "Diagonal" lines have constant file + rank (a8-h1 direction), "antidiagonal" lines constant
 // rank - file (a1-h8 direction).
-// The single-line lookups own the tables; the union lookups read them through those functions.
 inline bitboard::plain attacked_by_rook(square s, bitboard::rotated const& occupancy) {
     return attacked_by_rook_on_file(s, occupancy) | attacked_by_rook_on_rank(s, occupancy);
 }

@@ -73,8 +73,8 @@ struct abort_search_t {
     std::uint64_t node_limit;
 
     bool operator()() const {
-        return stop.requested() ||
-               (timer != nullptr && timer->has_timed_out()) || visited() >= node_limit;
+        return stop.requested() || (timer != nullptr && timer->has_timed_out()) ||
+               visited() >= node_limit;
     }
 };
 

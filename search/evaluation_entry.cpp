@@ -6,7 +6,7 @@
 namespace varnel {
 
 int default_search_control::static_eval(chessboard const& board) const {
-    nodes.fetch_add(1);
+    count_one(nodes);
     // Built once, on the first call from any thread; never changed afterwards.
     static eval::evaluation_parameters_t const parameters = eval::make_evaluation_parameters();
     return eval::default_evaluation<int, eval::evaluation_parameters_t>(board, parameters);

@@ -49,7 +49,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
     unsigned const ply = max_depth - depth;
     bool const root = depth == max_depth;
 
-    control.traversed_nodes.fetch_add(1);
+    count_one(control.traversed_nodes);
     control.prefetch(board);
 
     if (!root) {
@@ -131,7 +131,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
     // A restricted root's list is already the legal moves it may search, in generation order.
     move_list moves = restricted_root ? control.root_moves : board.list_moves();
     if (moves.empty()) {
-        control.nodes.fetch_add(1);
+        count_one(control.nodes);
         return in_check ? int(ply) - mate_score : 0;
     }
     if (moves.size() > 1) control.order_moves(moves, board, ply);

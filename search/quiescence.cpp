@@ -32,10 +32,11 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
         &eval::get_endgame_piece_square_table();
     auto [alpha, beta] = window;
 
-    quiescent_nodes.fetch_add(1);
+    count_one(quiescent_nodes);
     prefetch(board);
     if (is_insufficient_material(board)) return 0;
-    if (ply > seldepth.load(std::memory_order_relaxed)) seldepth.store(ply);
+    if (ply > seldepth.load(std::memory_order_relaxed))
+        seldepth.store(ply, std::memory_order_relaxed);
 
     if (auto const hit = cached_eval(board, 0)) {
         int const v = from_cache_score(hit->score, ply);
@@ -67,7 +68,7 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
         // seen.
         moves = board.list_moves();
         if (moves.empty()) {
-            nodes.fetch_add(1);
+            count_one(nodes);
             return int(ply) - mate_score;
         }
     } else {

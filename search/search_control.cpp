@@ -77,7 +77,7 @@ default_search_control::cached_eval(chessboard const& board, unsigned char depth
     if (cache.empty()) return std::nullopt;
     auto const* entry = slot(board.key.key);
     if (entry->depth < depth || entry->key != board.key.key) return std::nullopt;
-    cache_hits.fetch_add(1);
+    count_one(cache_hits);
     return cache_hit_t{entry->score, entry->bound, entry->best_move};
 }
 

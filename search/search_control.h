@@ -45,6 +45,14 @@ constexpr int from_cache_score(int score, unsigned ply) {
 
 using pv_line = dorn::fixed_capacity_vector<move, max_ply>;
 
+// Adds one to a search counter. Each counter has one writer, the searching thread, and is only
+// read elsewhere (reports, node limits); a relaxed load and store spares every node the locked
+// read-modify-write of fetch_add.
+template <class T>
+void count_one(std::atomic<T>& counter) {
+    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
 enum cache_bound : std::uint8_t { exact = 0, lower = 1, upper = 2 };
 
 class default_search_control {
