@@ -85,6 +85,21 @@ class chessboard {
     // Pieces standing alone between the king to move and an enemy slider of their line, plus the
     // empty squares between a checking slider and the king.
     bitboard::plain generate_pinmap() const;
+    // The key after m as far as the moving, promoted and captured pieces, the side to move and
+    // the lapse of an en passant chance change it; castling's rook, en passant captures and lost
+    // castling rights are left out. Good enough to start loading a cache slot early, never to
+    // look one up.
+    std::uint64_t likely_key_after(move m) const {
+        square const from = move_from(m), to = move_to(m);
+        side const us = side_to_move;
+        piece_type const moving = mailbox[from];
+        piece_type const placed = kind_of(m) == promotion ? promotion_piece(m) : moving;
+        return key.key ^ zobrist::table[zobrist::piece_slot(from, us, moving)] ^
+               zobrist::table[zobrist::piece_slot(to, us, placed)] ^
+               zobrist::table[zobrist::piece_slot(to, opponent(us), mailbox[to])] ^
+               zobrist::table[zobrist::en_passant_slot(en_passant_file)] ^
+               zobrist::table[zobrist::side_slot];
+    }
     // Whether a legal move of the side to move would give check.
     bool would_check(move m) const;
 

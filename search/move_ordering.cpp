@@ -52,8 +52,8 @@ void sort_quiet_moves(move* first, move* last, default_search_control const& con
 
 } // namespace
 
-void default_search_control::order_moves(move_list& moves, chessboard const& board,
-                                         unsigned ply) const {
+default_search_control::ordered_moves_t
+default_search_control::order_moves(move_list& moves, chessboard const& board, unsigned ply) const {
     static eval::piece_square_table const* const piece_square_tables =
         &eval::get_default_piece_square_table();
 
@@ -76,6 +76,7 @@ void default_search_control::order_moves(move_list& moves, chessboard const& boa
     for (move* m = quiet; m != moves.end(); ++m)
         if (*m == killers[0] || *m == killers[1]) std::swap(*m, *next++);
     sort_quiet_moves(next, moves.end(), *this, board);
+    return {std::size_t(rest - moves.begin()), std::size_t(quiet - moves.begin())};
 }
 
 } // namespace varnel

@@ -134,7 +134,9 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
         count_one(control.nodes);
         return in_check ? int(ply) - mate_score : 0;
     }
-    if (moves.size() > 1) control.order_moves(moves, board, ply);
+    typename Control::ordered_moves_t const ordered = moves.size() > 1
+                                                          ? control.order_moves(moves, board, ply)
+                                                          : typename Control::ordered_moves_t{};
 
     unsigned const store_depth = depth;
     if (in_check || moves.size() == 1) {
@@ -152,15 +154,28 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
     auto const& killers = control.killer_moves[ply];
     std::uint8_t bound = upper;
 
-    for (move m : moves) {
+    // Each child's cache slot starts loading one move ahead, while this node still weighs the
+    // move before and searches it.
+    control.prefetch(board.likely_key_after(moves[0]));
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        move const m = moves[i];
+        if (i + 1 < moves.size()) control.prefetch(board.likely_key_after(moves[i + 1]));
         child_row.clear();
         unsigned const k = ++control.move_counts[ply];
         bool const has_pv = !pv_row.empty();
         bool const killer = m == killers[0] || m == killers[1];
 
-        bool const safe = eval::see<false>(board, m);
-        bool const tactical = safe && (kind_of(m) == promotion ||
-                                       board.mailbox[move_to(m)] != none || board.would_check(m));
+        // Whether the move holds its ground in the exchange: known from ordering for captures,
+        // otherwise tested the first time it matters.
+        bool const capture = board.mailbox[move_to(m)] != none;
+        int safe_known = -1;
+        if (capture && i >= ordered.safe_begin) safe_known = i < ordered.safe_end;
+        auto const safe = [&] {
+            if (safe_known < 0) safe_known = eval::see<false>(board, m);
+            return safe_known == 1;
+        };
+        bool const tactical =
+            (kind_of(m) == promotion || capture || board.would_check(m)) && safe();
 
         int score;
         bool settled = false;
@@ -169,7 +184,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
                 score = alpha;
                 settled = true;
             } else if (static_score - control.futility_cutoff_margins[depth] > alpha && !in_check &&
-                       safe) {
+                       safe()) {
                 score = alpha + 1;
                 settled = true;
             }

@@ -77,7 +77,12 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
         std::sort(moves.begin(), moves.end(), quiescence_order{board, *piece_square_tables});
     }
 
-    for (move m : moves) {
+    // Each child's cache slot starts loading one move ahead, so that the wait for memory
+    // overlaps with the exchange tests and the search of the move before.
+    if (!moves.empty()) prefetch(board.likely_key_after(moves[0]));
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        move const m = moves[i];
+        if (i + 1 < moves.size()) prefetch(board.likely_key_after(moves[i + 1]));
         if (!in_check && !eval::see<false>(board, m)) continue;
         auto const undo = board.do_move(m);
         int const v = -quiescent_search(board, {-beta, -alpha}, ply + 1);

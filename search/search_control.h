@@ -110,10 +110,19 @@ class default_search_control {
     int static_eval(chessboard const& board) const;
     static bool is_insufficient_material(chessboard const& board);
 
+    // What ordering learnt about the moves' exchanges: positions [safe_begin, safe_end) of the
+    // ordered list hold the captures that hold their ground; a capture (onto an occupied square)
+    // at safe_end or later loses material. Other moves were not tested.
+    // The default, for a list that was not ordered, says nothing.
+    struct ordered_moves_t {
+        std::size_t safe_begin = ~std::size_t(0);
+        std::size_t safe_end = ~std::size_t(0);
+    };
+
     // Puts the legal moves of an interior node in search order: the cache move, safe captures
     // (most valuable victim, then least valuable attacker), the ply's killers, promotions, then
     // everything else by history count.
-    void order_moves(move_list& moves, chessboard const& board, unsigned ply) const;
+    ordered_moves_t order_moves(move_list& moves, chessboard const& board, unsigned ply) const;
 
     // Resolves captures and promotions at a leaf; the board is restored on return.
     int quiescent_search(chessboard& board, alpha_beta_pruning<int> window, unsigned ply);
@@ -138,9 +147,12 @@ class default_search_control {
     void store(chessboard const& board, int score, move best, std::uint8_t bound, unsigned depth,
                unsigned ply);
     // Starts loading the key's slot, so that the probe a little later finds it in the CPU cache.
-    void prefetch(chessboard const& board) const {
-        if (!cache.empty())
-            __builtin_prefetch(&cache[board.key.key >> ((64 - cache_index_bits) & 63)]);
+    void prefetch(chessboard const& board) const { prefetch(board.key.key); }
+    void prefetch(std::uint64_t key) const {
+        if (cache.empty()) return;
+        eval_data_t const& entry = cache[key >> ((64 - cache_index_bits) & 63)];
+        // Written out: GCC 12 silently drops __builtin_prefetch of this address.
+        asm volatile("prefetcht0 %0" : : "m"(entry));
     }
     // Zeroes every entry, on every core for a large cache.
     void clear_cache();
