@@ -35,9 +35,8 @@ struct capture_order {
 // key of each move is computed once and packed above the move, so that the sort compares plain
 // integers; it takes the same decisions as comparing the moves themselves, so the order is the
 // same.
-void sort_quiet_moves(move* first, move* last, default_search_control const& control,
-                      chessboard const& board) {
-    std::uint64_t keyed[220];
+void key_quiet_moves(move const* first, move const* last, default_search_control const& control,
+                     chessboard const& board, std::uint64_t* keyed) {
     std::size_t const n = std::size_t(last - first);
     for (std::size_t i = 0; i < n; ++i) {
         move const m = first[i];
@@ -45,15 +44,29 @@ void sort_quiet_moves(move* first, move* last, default_search_control const& con
         std::uint64_t const history = control.history[board.mailbox[move_from(m)]][move_to(m)];
         keyed[i] = promotes << 48 | history << 16 | m;
     }
-    std::sort(keyed, keyed + n,
-              [](std::uint64_t a, std::uint64_t b) { return (a >> 16) > (b >> 16); });
-    for (std::size_t i = 0; i < n; ++i) first[i] = move(keyed[i]);
 }
 
 } // namespace
 
+void default_search_control::deferred_quiet_sort::sort(move_list& moves) {
+    if (from == done) return;
+    std::sort(keys, keys + count,
+              [](std::uint64_t a, std::uint64_t b) { return (a >> 16) > (b >> 16); });
+    for (std::size_t i = 0; i < count; ++i) moves[from + i] = move(keys[i]);
+    from = done;
+}
+
 default_search_control::ordered_moves_t
 default_search_control::order_moves(move_list& moves, chessboard const& board, unsigned ply) const {
+    deferred_quiet_sort quiets;
+    auto const ordered = order_moves(moves, board, ply, quiets);
+    quiets.sort(moves);
+    return ordered;
+}
+
+default_search_control::ordered_moves_t
+default_search_control::order_moves(move_list& moves, chessboard const& board, unsigned ply,
+                                    deferred_quiet_sort& quiets) const {
     static eval::piece_square_table const* const piece_square_tables =
         &eval::get_default_piece_square_table();
 
@@ -75,7 +88,9 @@ default_search_control::order_moves(move_list& moves, chessboard const& board, u
     auto const& killers = killer_moves[ply];
     for (move* m = quiet; m != moves.end(); ++m)
         if (*m == killers[0] || *m == killers[1]) std::swap(*m, *next++);
-    sort_quiet_moves(next, moves.end(), *this, board);
+    key_quiet_moves(next, moves.end(), *this, board, quiets.keys);
+    quiets.from = std::size_t(next - moves.begin());
+    quiets.count = std::size_t(moves.end() - next);
     return {std::size_t(rest - moves.begin()), std::size_t(quiet - moves.begin())};
 }
 

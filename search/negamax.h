@@ -134,9 +134,10 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
         count_one(control.nodes);
         return in_check ? int(ply) - mate_score : 0;
     }
-    typename Control::ordered_moves_t const ordered = moves.size() > 1
-                                                          ? control.order_moves(moves, board, ply)
-                                                          : typename Control::ordered_moves_t{};
+    typename Control::deferred_quiet_sort quiets;
+    typename Control::ordered_moves_t const ordered =
+        moves.size() > 1 ? control.order_moves(moves, board, ply, quiets)
+                         : typename Control::ordered_moves_t{};
 
     unsigned const store_depth = depth;
     if (in_check || moves.size() == 1) {
@@ -156,10 +157,14 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
 
     // Each child's cache slot starts loading one move ahead, while this node still weighs the
     // move before and searches it.
+    quiets.settle(moves, 0);
     control.prefetch(board.likely_key_after(moves[0]));
     for (std::size_t i = 0; i < moves.size(); ++i) {
         move const m = moves[i];
-        if (i + 1 < moves.size()) control.prefetch(board.likely_key_after(moves[i + 1]));
+        if (i + 1 < moves.size()) {
+            quiets.settle(moves, i + 1);
+            control.prefetch(board.likely_key_after(moves[i + 1]));
+        }
         child_row.clear();
         unsigned const k = ++control.move_counts[ply];
         bool const has_pv = !pv_row.empty();

@@ -119,10 +119,30 @@ class default_search_control {
         std::size_t safe_end = ~std::size_t(0);
     };
 
+    // The quiet moves behind the killers, keyed for their sort when the list was ordered and
+    // sorted only once the search reaches them: a node that cuts off on an earlier move never
+    // pays for the sort. The keys are taken at ordering time, so the order is the one the
+    // history table gave then, whatever the searches of the earlier moves add to it.
+    struct deferred_quiet_sort {
+        static constexpr std::size_t done = ~std::size_t(0);
+        std::size_t from = done; // where the unsorted moves start in the list
+        std::size_t count = 0;
+        std::uint64_t keys[220]; // left uninitialised: only the first `count` are written
+
+        // Sorts the moves if position `i` of the list lies among them and they are unsorted.
+        void settle(move_list& moves, std::size_t i) {
+            if (i >= from) sort(moves);
+        }
+        void sort(move_list& moves);
+    };
+
     // Puts the legal moves of an interior node in search order: the cache move, safe captures
     // (most valuable victim, then least valuable attacker), the ply's killers, promotions, then
     // everything else by history count.
     ordered_moves_t order_moves(move_list& moves, chessboard const& board, unsigned ply) const;
+    // The same, with the last step, the sort of the quiet moves, left to `quiets`.
+    ordered_moves_t order_moves(move_list& moves, chessboard const& board, unsigned ply,
+                                deferred_quiet_sort& quiets) const;
 
     // Resolves captures and promotions at a leaf; the board is restored on return.
     int quiescent_search(chessboard& board, alpha_beta_pruning<int> window, unsigned ply);
