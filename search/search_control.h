@@ -5,6 +5,7 @@
 #include "board/types.h"
 #include "dorn/fixed_capacity_vector.h"
 #include "dorn/zeroed_array.h"
+#include "search/evaluation_cache.h"
 
 #include <array>
 #include <atomic>
@@ -91,6 +92,9 @@ class default_search_control {
 
     dorn::zeroed_array<eval_data_t> cache;
     int cache_index_bits = 21;
+
+    // Static scores by position key: static_eval is const but fills it.
+    mutable evaluation_cache evaluations;
 
     mutable std::atomic<unsigned> nodes{0};      // static_eval is const but counts its calls
     mutable std::atomic<unsigned> cache_hits{0}; // probes are const but count their hits
