@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Builds the engine and starts the variant that suits this processor. Build output goes to
-# standard error, so standard output carries only the engine's protocol lines.
+# Builds the engine (profile-guided and link-time optimised, scripts/build-optimised.sh) and starts
+# the variant that suits this processor. Build output goes to standard error, so standard output
+# carries only the engine's protocol lines.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVATH_TESTS=OFF \
-  -DMORVATH_VARIANTS="avx2;bmi2;base" >&2
-cmake --build "$build" >&2
+bash "$root/scripts/build-optimised.sh" "$build"
 flags=$(grep -m1 '^flags' /proc/cpuinfo || true)
 has() { [[ " $flags " == *" $1 "* ]]; }
 if has avx2 && has popcnt && has bmi1; then

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build of all three CPU variants (unit tests, protocol
-# sessions, deep perft, variant, instruction and bench signature checks), then the unit tests and
-# protocol sessions again under AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board
-# checks) and under ThreadSanitizer, and last each fuzz target for 20 seconds.
+# sessions, deep perft, variant, instruction and bench signature checks); the profile-guided and
+# link-time optimised build that scripts/play.sh runs, into build/release (bench signature,
+# variant and instruction checks); the unit tests and protocol sessions again under
+# AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board checks) and under
+# ThreadSanitizer; last each fuzz target for 20 seconds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -19,7 +21,13 @@ run() { # name, ctest arguments, cmake arguments...
   (cd "$build" && ctest -j "$jobs" --output-on-failure $ctest_args)
 }
 
-run release "" -DCMAKE_BUILD_TYPE=Release -DMORVATH_TESTS=ON -DMORVATH_VARIANTS="avx2;bmi2;base"
+run release-tests "" -DCMAKE_BUILD_TYPE=Release -DMORVATH_TESTS=ON -DMORVATH_VARIANTS="avx2;bmi2;base"
+echo "=== optimised build ==="
+bash "$root/scripts/build-optimised.sh" "$root/build/release"
+echo "=== optimised build checks ==="
+bash "$root/tests/check_bench_signature.sh" "$root/build/release/bin" "$root/tests/data"
+bash "$root/tests/check_variants.sh" "$root/build/release/bin" "$root/tests/data"
+bash "$root/tests/check_instructions.sh" "$root/build/release/bin"
 run asan "-LE slow" -DCMAKE_BUILD_TYPE=Debug -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 \
   -DMORVATH_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-O1
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"

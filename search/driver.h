@@ -103,6 +103,18 @@ inline move_list allowed_root_moves(chessboard const& board, std::vector<move> c
 
 } // namespace detail
 
+} // namespace varnel::engine
+
+// The two searches the driver runs are compiled once, in search/negamax_instances.cpp.
+namespace varnel::algorithm::detail {
+extern template int negamax(chessboard&, default_search_control&, alpha_beta_pruning<int>,
+                            engine::detail::abort_search_t, unsigned, unsigned);
+extern template int negamax(chessboard&, default_search_control&, alpha_beta_pruning<int>,
+                            never_abort, unsigned, unsigned);
+} // namespace varnel::algorithm::detail
+
+namespace varnel::engine {
+
 template <class Control, class Settings>
 move morvath::search(Control ctl, Settings settings) {
     using namespace algorithm::detail;
