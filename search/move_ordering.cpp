@@ -59,24 +59,24 @@ void default_search_control::deferred_quiet_sort::sort(move_list& moves) {
 default_search_control::ordered_moves_t
 default_search_control::order_moves(move_list& moves, chessboard const& board, unsigned ply) const {
     deferred_quiet_sort quiets;
-    auto const ordered = order_moves(moves, board, ply, quiets);
+    auto const hit = cached_eval(board, 0);
+    auto const ordered = order_moves(moves, board, ply, hit ? hit->best_move : move(0), quiets);
     quiets.sort(moves);
     return ordered;
 }
 
 default_search_control::ordered_moves_t
 default_search_control::order_moves(move_list& moves, chessboard const& board, unsigned ply,
-                                    deferred_quiet_sort& quiets) const {
+                                    move cache_move, deferred_quiet_sort& quiets) const {
     static eval::piece_square_table const* const piece_square_tables =
         &eval::get_default_piece_square_table();
 
     move* rest = moves.begin();
-    if (auto const hit = cached_eval(board, 0)) {
-        auto const found = std::find(moves.begin(), moves.end(), hit->best_move);
-        if (found != moves.end()) {
-            std::swap(*found, moves.front());
-            ++rest;
-        }
+    // The zero move is never among the legal moves, so "no cache move" finds nothing.
+    if (auto const found = std::find(moves.begin(), moves.end(), cache_move);
+        found != moves.end()) {
+        std::swap(*found, moves.front());
+        ++rest;
     }
 
     move* const quiet = std::partition(rest, moves.end(), [&board](move m) {

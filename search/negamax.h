@@ -50,8 +50,8 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
     bool const root = depth == max_depth;
 
     count_one(control.traversed_nodes);
-    control.prefetch(board);
 
+    // 1. Draws by rule.
     if (!root) {
         if (board.halfmove_clock > 99) return 0;
         if (is_repetition(board)) return 0;
@@ -66,10 +66,14 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
     // cache must neither answer nor keep.
     bool const restricted_root = root && !control.root_moves.empty();
 
+    // 2. Cache cut-offs. The slot is read once here; the later probes (move ordering, the
+    // reduction of unknown positions) answer from this copy, read again only after the null-move
+    // search, the one search in between that can store into it.
+    auto slot = control.read_slot(board);
     move best_move = 0;
     if (auto const hit = restricted_root
-                             ? decltype(control.cached_eval(board, 0)){}
-                             : control.cached_eval(board, static_cast<unsigned char>(depth))) {
+                             ? decltype(control.probe(slot, board, 0)){}
+                             : control.probe(slot, board, static_cast<unsigned char>(depth))) {
         int const v = from_cache_score(hit->score, ply);
         switch (hit->bound) {
         case lower:
@@ -91,6 +95,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
         }
     }
 
+    // 3. Leaves go to the quiescence search.
     if (depth == 0) return control.quiescent_search(board, {alpha, beta}, ply);
 
     if (abort()) throw search_aborted_exception{};
@@ -103,6 +108,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
     bool const in_check = board.in_check();
     bool const pv_node = std::int64_t(beta) - std::int64_t(alpha) > 1;
 
+    // 4. Pruning before any move is searched: razoring, the static null move and the null move.
     if (!pv_node) {
         if (depth <= 4 && static_score + control.razoring_margins[depth] <= alpha) {
             int const t = alpha - control.razoring_margins[depth];
@@ -124,28 +130,34 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
                                        depth - 1 - r, max_depth - r);
                 board.undo_nullmove(saved);
                 if (v >= beta) return beta;
+                slot = control.read_slot(board);
             }
         }
     }
 
-    // A restricted root's list is already the legal moves it may search, in generation order.
+    // 5. The moves, in search order. A restricted root's list is already the legal moves it may
+    // search, in generation order.
     move_list moves = restricted_root ? control.root_moves : board.list_moves();
     if (moves.empty()) {
         count_one(control.nodes);
         return in_check ? int(ply) - mate_score : 0;
     }
     typename Control::deferred_quiet_sort quiets;
-    typename Control::ordered_moves_t const ordered =
-        moves.size() > 1 ? control.order_moves(moves, board, ply, quiets)
-                         : typename Control::ordered_moves_t{};
+    typename Control::ordered_moves_t ordered{};
+    if (moves.size() > 1) {
+        auto const known = control.probe(slot, board, 0);
+        ordered =
+            control.order_moves(moves, board, ply, known ? known->best_move : move(0), quiets);
+    }
 
+    // 6. Extensions for a check or a single reply; a position the cache has never seen is
+    // searched one ply shallower.
     unsigned const store_depth = depth;
     if (in_check || moves.size() == 1) {
         ++depth;
         ++max_depth;
     }
-    // A position the cache has never seen is searched one ply shallower.
-    if (!restricted_root && moves.size() > 1 && depth > 1 && !control.cached_eval(board, 0)) {
+    if (!restricted_root && moves.size() > 1 && depth > 1 && !control.probe(slot, board, 0)) {
         --depth;
         --max_depth;
     }
@@ -155,8 +167,9 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
     auto const& killers = control.killer_moves[ply];
     std::uint8_t bound = upper;
 
-    // Each child's cache slot starts loading one move ahead, while this node still weighs the
-    // move before and searches it.
+    // 7. The move loop: futility, late-move reductions and principal-variation probes. Each
+    // child's cache slot starts loading one move ahead, while this node still weighs the move
+    // before and searches it.
     quiets.settle(moves, 0);
     control.prefetch(board.likely_key_after(moves[0]));
     for (std::size_t i = 0; i < moves.size(); ++i) {
@@ -218,13 +231,14 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
             board.undo_move(undo);
         }
 
+        // 8. A cut-off teaches the ordering tables and is stored as a lower bound.
         if (score >= beta) {
             control.history[board.mailbox[move_from(m)]][move_to(m)] += 1;
             child_row.clear();
             if (board.mailbox[move_to(m)] == none) {
-                auto& slot = control.killer_moves[ply];
-                slot[1] = slot[0];
-                slot[0] = m;
+                auto& pair = control.killer_moves[ply];
+                pair[1] = pair[0];
+                pair[0] = m;
             }
             if (!restricted_root) control.store(board, beta, m, lower, store_depth, ply);
             return beta;
@@ -239,6 +253,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
         }
     }
 
+    // 9. No cut-off: the node's value is exact if a move raised alpha, an upper bound otherwise.
     if (!restricted_root) control.store(board, alpha, best_move, bound, store_depth, ply);
     return alpha;
 }

@@ -64,23 +64,6 @@ default_search_control::default_search_control()
     : late_move_reductions(compute_late_move_reductions()),
       null_move_reductions(compute_null_move_reductions()), cache(std::size_t(1) << 21) {}
 
-default_search_control::eval_data_t* default_search_control::slot(std::uint64_t key) {
-    return &cache[key >> ((64 - cache_index_bits) & 63)];
-}
-
-default_search_control::eval_data_t const* default_search_control::slot(std::uint64_t key) const {
-    return &cache[key >> ((64 - cache_index_bits) & 63)];
-}
-
-std::optional<default_search_control::cache_hit_t>
-default_search_control::cached_eval(chessboard const& board, unsigned char depth) const {
-    if (cache.empty()) return std::nullopt;
-    auto const* entry = slot(board.key.key);
-    if (entry->depth < depth || entry->key != board.key.key) return std::nullopt;
-    count_one(cache_hits);
-    return cache_hit_t{entry->score, entry->bound, entry->best_move};
-}
-
 void default_search_control::store(chessboard const& board, int score, move best,
                                    std::uint8_t bound, unsigned depth, unsigned ply) {
     if (cache.empty()) return;

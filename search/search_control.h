@@ -144,9 +144,11 @@ class default_search_control {
     // (most valuable victim, then least valuable attacker), the ply's killers, promotions, then
     // everything else by history count.
     ordered_moves_t order_moves(move_list& moves, chessboard const& board, unsigned ply) const;
-    // The same, with the last step, the sort of the quiet moves, left to `quiets`.
+    // The same for the tree search, which has probed the cache already: `cache_move` is the best
+    // move of the position's cache entry (the zero move when there is none), and the last step,
+    // the sort of the quiet moves, is left to `quiets`.
     ordered_moves_t order_moves(move_list& moves, chessboard const& board, unsigned ply,
-                                deferred_quiet_sort& quiets) const;
+                                move cache_move, deferred_quiet_sort& quiets) const;
 
     // Resolves captures and promotions at a leaf; the board is restored on return.
     int quiescent_search(chessboard& board, alpha_beta_pruning<int> window, unsigned ply);
@@ -165,7 +167,22 @@ class default_search_control {
     // The cache. One slot per key (its top cache_index_bits bits), no buckets, no replacement
     // rule. An empty cache (Hash 0) misses every probe and skips every store. Depth 0 accepts an
     // entry of any depth.
-    std::optional<cache_hit_t> cached_eval(chessboard const& board, unsigned char depth) const;
+    std::optional<cache_hit_t> cached_eval(chessboard const& board, unsigned char depth) const {
+        return probe(read_slot(board), board, depth);
+    }
+    // A node that probes its slot several times reads it once, with read_slot, and asks probe for
+    // what cached_eval would answer, for as long as nothing can have been stored in between. The
+    // copy is empty when the cache is; probe counts its hits as cached_eval does.
+    std::optional<eval_data_t> read_slot(chessboard const& board) const {
+        if (cache.empty()) return std::nullopt;
+        return *slot(board.key.key);
+    }
+    std::optional<cache_hit_t> probe(std::optional<eval_data_t> const& entry,
+                                     chessboard const& board, unsigned char depth) const {
+        if (!entry || entry->depth < depth || entry->key != board.key.key) return std::nullopt;
+        count_one(cache_hits);
+        return cache_hit_t{entry->score, entry->bound, entry->best_move};
+    }
     // Stores with mate-range scores put in the storing node's terms (ply added to a positive mate
     // score, subtracted from a negative one).
     void store(chessboard const& board, int score, move best, std::uint8_t bound, unsigned depth,
@@ -188,8 +205,10 @@ class default_search_control {
     void resize_cache(int mb);
 
   private:
-    eval_data_t* slot(std::uint64_t key);
-    eval_data_t const* slot(std::uint64_t key) const;
+    eval_data_t* slot(std::uint64_t key) { return &cache[key >> ((64 - cache_index_bits) & 63)]; }
+    eval_data_t const* slot(std::uint64_t key) const {
+        return &cache[key >> ((64 - cache_index_bits) & 63)];
+    }
 };
 
 } // namespace varnel
