@@ -27,8 +27,21 @@
 namespace varnel::bitboard {
 
 // Population count and lowest set bit: single instructions where the build allows them, a
-// bit-scan instruction and the library count in the baseline build.
-inline int popcount(std::uint64_t x) { return __builtin_popcountll(x); }
+// bit-scan instruction and an inline bit-parallel count in the baseline build (the compiler's
+// own fallback is a call into its support library, a table walk a byte at a time).
+constexpr int bit_parallel_popcount(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ull;                                // pairs
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull); // nibbles
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;                           // bytes
+    return int((x * 0x0101010101010101ull) >> 56);                        // sum of the bytes
+}
+
+inline int popcount(std::uint64_t x) {
+    if constexpr (cpu::has_popcnt)
+        return __builtin_popcountll(x);
+    else
+        return bit_parallel_popcount(x);
+}
 
 inline square lowest_square(std::uint64_t x) {
     if constexpr (cpu::has_tzcnt) {

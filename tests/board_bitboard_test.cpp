@@ -49,6 +49,20 @@ TEST(Rotated, DiagonalBytesShareTwoWrappedLines) {
         EXPECT_EQ(bitboard::antidiagonal_index::line(s), 6u);
 }
 
+// The baseline build counts bits without the instruction; the count must agree with it on
+// sparse, dense and edge words.
+TEST(Popcount, BitParallelCountMatchesTheInstruction) {
+    for (std::uint64_t x : {0ull, 1ull, 0x8000000000000000ull, ~0ull, 0x5555555555555555ull,
+                            0xAAAAAAAAAAAAAAAAull, 0x00FF00FF00FF00FFull, 0x0123456789ABCDEFull,
+                            0xFFFFFFFF00000000ull, 0x8100000000000081ull, 0x7FFFFFFFFFFFFFFEull})
+        EXPECT_EQ(bitboard::bit_parallel_popcount(x), __builtin_popcountll(x)) << std::hex << x;
+    std::uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 1000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        ASSERT_EQ(bitboard::bit_parallel_popcount(x), __builtin_popcountll(x)) << std::hex << x;
+    }
+}
+
 TEST(Plain, FileShiftsDoNotWrap) {
     auto const edges = bitboard::file_a | bitboard::file_h;
     EXPECT_EQ(bitboard::file_h.east(), bitboard::plain());
