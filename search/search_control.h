@@ -1,11 +1,14 @@
 #pragma once
-// Everything the search keeps between nodes and between searches: the constant tuning tables,
-// the ordering tables, the per-ply scratch tables, the transposition cache and the counters.
+// Everything the search keeps between nodes and between searches, in five groups: the constant
+// tuning tables, the ordering tables (history and killers), the per-ply stack (static scores, move
+// counts, principal variations), the caches (transposition and evaluation) and the counters.
 #include "board/chessboard.h"
 #include "board/types.h"
 #include "dorn/fixed_capacity_vector.h"
 #include "dorn/zeroed_array.h"
 #include "search/evaluation_cache.h"
+#include "search/scores.h"
+#include "search/transposition_cache.h"
 
 #include <array>
 #include <atomic>
@@ -13,36 +16,6 @@
 #include <optional>
 
 namespace varnel {
-
-// The search window, passed by value.
-template <class Score>
-struct alpha_beta_pruning {
-    Score alpha;
-    Score beta;
-};
-
-inline constexpr int full_window = 2147483647;
-inline constexpr int mate_score = 200000;     // p - 200000: the side to move is mated at ply p
-inline constexpr int mate_range_low = 100000; // 100000 <= |score| <= 200000 are mate scores
-inline constexpr unsigned max_ply = 64;       // the per-ply tables hold 64 plies
-
-constexpr bool is_mate_score(int score) {
-    return (score >= mate_range_low && score <= mate_score) ||
-           (score <= -mate_range_low && score >= -mate_score);
-}
-
-// The cache keeps mate scores as distances from the storing node, so that an entry reached at
-// another ply still counts the mate from where it is found. These convert between that form and
-// the form of a node at `ply`; other scores pass unchanged.
-constexpr int to_cache_score(int score, unsigned ply) {
-    if (!is_mate_score(score)) return score;
-    return score > 0 ? score + int(ply) : score - int(ply);
-}
-
-constexpr int from_cache_score(int score, unsigned ply) {
-    if (!is_mate_score(score)) return score;
-    return score > 0 ? score - int(ply) : score + int(ply);
-}
 
 using pv_line = dorn::fixed_capacity_vector<move, max_ply>;
 
@@ -54,25 +27,10 @@ void count_one(std::atomic<T>& counter) {
     counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
-enum cache_bound : std::uint8_t { exact = 0, lower = 1, upper = 2 };
-
 class default_search_control {
   public:
-    // One cache entry, 16 bytes; a value-initialised entry is all zeros.
-    struct eval_data_t {
-        std::uint64_t key = 0;
-        std::int32_t score = 0;
-        move best_move = 0;
-        std::uint8_t bound = exact;
-        std::uint8_t depth = 0;
-    };
-    static_assert(sizeof(eval_data_t) == 16);
-
-    struct cache_hit_t {
-        int score;
-        std::uint8_t bound;
-        move best_move;
-    };
+    using eval_data_t = cache_entry;
+    using cache_hit_t = cache_hit;
 
     default_search_control();
 
@@ -85,11 +43,14 @@ class default_search_control {
     std::array<int, 5> razoring_margins{0, 704, 1144, 1228, 1464};
     std::array<int, 5> static_null_margins{0, 283, 434, 922, 2203};
 
-    std::array<std::array<unsigned, 64>, 7> history{};
+    // The ordering tables (history, killer_moves) and the per-ply stack (static_evals,
+    // move_counts, and pv_table below).
+    std::array<std::array<unsigned, 64>, 7> history{}; // cut-offs by [piece][target square]
     std::array<int, max_ply> static_evals{};
     std::array<unsigned, max_ply> move_counts{};
     std::array<std::array<move, 2>, max_ply> killer_moves{};
 
+    // The transposition cache: entries and rules in search/transposition_cache.h.
     dorn::zeroed_array<eval_data_t> cache;
     int cache_index_bits = 21;
 
@@ -179,9 +140,10 @@ class default_search_control {
     }
     std::optional<cache_hit_t> probe(std::optional<eval_data_t> const& entry,
                                      chessboard const& board, unsigned char depth) const {
-        if (!entry || entry->depth < depth || entry->key != board.key.key) return std::nullopt;
-        count_one(cache_hits);
-        return cache_hit_t{entry->score, entry->bound, entry->best_move};
+        if (!entry) return std::nullopt;
+        auto const hit = cache_match(*entry, board.key.key, depth);
+        if (hit) count_one(cache_hits);
+        return hit;
     }
     // Stores with mate-range scores put in the storing node's terms (ply added to a positive mate
     // score, subtracted from a negative one).
@@ -191,7 +153,7 @@ class default_search_control {
     void prefetch(chessboard const& board) const { prefetch(board.key.key); }
     void prefetch(std::uint64_t key) const {
         if (cache.empty()) return;
-        eval_data_t const& entry = cache[key >> ((64 - cache_index_bits) & 63)];
+        eval_data_t const& entry = *slot(key);
         // Written out: GCC 12 silently drops __builtin_prefetch of this address.
         asm volatile("prefetcht0 %0" : : "m"(entry));
     }
@@ -205,9 +167,9 @@ class default_search_control {
     void resize_cache(int mb);
 
   private:
-    eval_data_t* slot(std::uint64_t key) { return &cache[key >> ((64 - cache_index_bits) & 63)]; }
+    eval_data_t* slot(std::uint64_t key) { return &cache[cache_slot(key, cache_index_bits)]; }
     eval_data_t const* slot(std::uint64_t key) const {
-        return &cache[key >> ((64 - cache_index_bits) & 63)];
+        return &cache[cache_slot(key, cache_index_bits)];
     }
 };
 

@@ -1,0 +1,64 @@
+#pragma once
+// The transposition cache's entry and its rules. The cache itself, a power-of-two array of these
+// entries with its bit count, lives in the search control (search/search_control.h), which probes,
+// stores, clears and resizes it with the functions below.
+//
+// Contract:
+//   - one slot per position: the top `index_bits` bits of its key; no buckets, no second probe;
+//   - a store overwrites the slot whatever it held (deeper or not, same key or not);
+//   - a probe hits when the slot's depth is at least the one asked for and its full key is the
+//     position's (depth 0 therefore accepts any entry for the key);
+//   - mate scores are kept as distances from the storing node (to_cache_score) and read back as
+//     distances from the reading node (from_cache_score); other scores pass unchanged;
+//   - an all-zero entry is empty: it matches key 0 only, which no position has in practice;
+//   - an empty cache (no entries) misses every probe and ignores every store.
+#include "board/types.h"
+#include "search/scores.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace varnel {
+
+enum cache_bound : std::uint8_t { exact = 0, lower = 1, upper = 2 };
+
+// One entry, 16 bytes; a value-initialised entry is all zeros.
+struct cache_entry {
+    std::uint64_t key = 0;
+    std::int32_t score = 0;
+    move best_move = 0;
+    std::uint8_t bound = exact;
+    std::uint8_t depth = 0;
+};
+static_assert(sizeof(cache_entry) == 16);
+
+// What a hit hands the search.
+struct cache_hit {
+    int score;
+    std::uint8_t bound;
+    move best_move;
+};
+
+// The slot of a key in a cache of 2^index_bits entries (the shift count taken modulo 64).
+constexpr std::uint64_t cache_slot(std::uint64_t key, int index_bits) {
+    return key >> ((64 - index_bits) & 63);
+}
+
+// The hit an entry gives a probe for `key` at `depth`: the depth is compared first, then the key.
+constexpr std::optional<cache_hit> cache_match(cache_entry const& entry, std::uint64_t key,
+                                               unsigned depth) {
+    if (entry.depth < depth || entry.key != key) return std::nullopt;
+    return cache_hit{entry.score, entry.bound, entry.best_move};
+}
+
+constexpr int to_cache_score(int score, unsigned ply) {
+    if (!is_mate_score(score)) return score;
+    return score > 0 ? score + int(ply) : score - int(ply);
+}
+
+constexpr int from_cache_score(int score, unsigned ply) {
+    if (!is_mate_score(score)) return score;
+    return score > 0 ? score - int(ply) : score + int(ply);
+}
+
+} // namespace varnel
