@@ -52,14 +52,15 @@ inline std::string pv_text(pv_line const& pv) {
 }
 
 // Every node visited so far: tree and quiescence nodes, including those of earlier iterations
-// whose counters were already reported and cleared.
+// whose counters were already reported and cleared, and those of the helper threads.
 struct visited_nodes_t {
     default_search_control const* control;
     std::uint64_t const* before;
+    search_helpers const* helpers;
 
     std::uint64_t operator()() const {
         return *before + control->traversed_nodes.load(std::memory_order_relaxed) +
-               control->quiescent_nodes.load(std::memory_order_relaxed);
+               control->quiescent_nodes.load(std::memory_order_relaxed) + helpers->visited();
     }
 };
 
@@ -72,10 +73,13 @@ struct abort_search_t {
     visited_nodes_t visited;
     std::uint64_t node_limit;
 
+    // Without a node limit the count is not taken: with helpers it would read every thread's
+    // counters at every node.
     bool operator()() const {
         return stop.requested() || (timer != nullptr && timer->has_timed_out()) ||
-               visited() >= node_limit;
+               (node_limit != no_node_limit && visited() >= node_limit);
     }
+    static constexpr std::uint64_t no_node_limit = ~std::uint64_t(0);
 };
 
 template <class Settings>
@@ -136,9 +140,18 @@ move morvath::search(Control ctl, Settings settings) {
         timer.emplace(detail::make_time_settings(settings, board.side_to_move, move_overhead_ms),
                       board.side_to_move, settings.received.value_or(start));
 
+    // The helper threads search while this function runs and are idle again before it returns,
+    // however it returns.
+    struct helpers_running {
+        search_helpers& helpers;
+        ~helpers_running() { helpers.stop_and_wait(); }
+    };
+    helpers.start(board, control.root_moves, last);
+    helpers_running const running{helpers};
+
     std::uint64_t visited_before = 0;
-    detail::visited_nodes_t const visited{&control, &visited_before};
-    std::uint64_t const node_limit = settings.nodes.value_or(~std::uint64_t(0));
+    detail::visited_nodes_t const visited{&control, &visited_before, &helpers};
+    std::uint64_t const node_limit = settings.nodes.value_or(detail::abort_search_t::no_node_limit);
     detail::abort_search_t const abort{ctl.stop, ctl.debug_state, timer ? &*timer : nullptr,
                                        visited, node_limit};
 
@@ -218,7 +231,8 @@ move morvath::search(Control ctl, Settings settings) {
             ctl.io.write_line("info string ",
                               "number of travsered nodes: ", control.traversed_nodes.load());
         }
-        visited_before = nodes;
+        // The helpers' counters run on; only this thread's are folded into the base and cleared.
+        visited_before += control.traversed_nodes.load() + control.quiescent_nodes.load();
         control.reset_counters();
 
         // Whatever would abort the next attempt at its first node (stop, time-out, node limit)
@@ -228,6 +242,7 @@ move morvath::search(Control ctl, Settings settings) {
             break;
     }
 
+    helpers.stop_and_wait();
     timer.reset();
     control.root_moves.clear();
     return result.pv.empty() ? move(0) : result.pv[0];

@@ -3,6 +3,7 @@
 // It is owned by the protocol adapter and only touched by jobs holding the adapter's engine lock.
 #include "board/chessboard.h"
 #include "search/search_control.h"
+#include "search/search_helpers.h"
 #include "uci/debug_setting.h"
 #include "uci/option_description.h"
 
@@ -44,13 +45,19 @@ class morvath {
     // lag of the interface and the line between us, which the engine cannot see.
     int move_overhead_ms = 0;
 
+    // The threads that search beside the one running search(): "Threads" minus one.
+    search_helpers helpers;
+    void set_threads(int threads) { helpers.resize(std::size_t(threads - 1), control); }
+
     // The options "uci" lists and "setoption" changes; an option's place in the list is its
     // index. Hash is the cache size in MiB, Move Overhead the lag above in milliseconds, and
-    // Clear Hash empties the cache as a new game does.
-    inline static std::array<uci::option_description, 3> const option_list{{
+    // Clear Hash empties the cache as a new game does, and Threads is the number of threads that
+    // search.
+    inline static std::array<uci::option_description, 4> const option_list{{
         {"Hash", uci::option_value<uci::option_type::spin>{32, 0, 4096}},
         {"Move Overhead", uci::option_value<uci::option_type::spin>{0, 0, 5000}},
         {"Clear Hash", uci::option_value<uci::option_type::button>{}},
+        {"Threads", uci::option_value<uci::option_type::spin>{1, 1, 256}},
     }};
 
     // Searches the current board within the limits of `settings` and returns the move to play

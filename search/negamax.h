@@ -71,9 +71,15 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
     // search, the one search in between that can store into it.
     auto slot = control.read_slot(board);
     move best_move = 0;
-    if (auto const hit = restricted_root
-                             ? decltype(control.probe(slot, board, 0)){}
-                             : control.probe(slot, board, static_cast<unsigned char>(depth))) {
+    auto hit = restricted_root ? decltype(control.probe(slot, board, 0)){}
+                               : control.probe(slot, board, static_cast<unsigned char>(depth));
+    // At the root a cached move can become the answer, so it must be legal here: with several
+    // threads writing the cache, and with key collisions, an entry is only as good as its key.
+    if (root && hit && hit->bound != upper) {
+        move_list const legal = board.list_moves();
+        if (std::find(legal.begin(), legal.end(), hit->best_move) == legal.end()) hit.reset();
+    }
+    if (hit) {
         int const v = from_cache_score(hit->score, ply);
         switch (hit->bound) {
         case lower:

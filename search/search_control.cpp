@@ -66,9 +66,9 @@ default_search_control::default_search_control()
 
 void default_search_control::store(chessboard const& board, int score, move best,
                                    std::uint8_t bound, unsigned depth, unsigned ply) {
-    if (cache.empty()) return;
-    *slot(board.key.key) = {board.key.key, to_cache_score(score, ply), best, bound,
-                            std::uint8_t(depth)};
+    if (cache_owner->cache.empty()) return;
+    slot(board.key.key)
+        ->save({board.key.key, to_cache_score(score, ply), best, bound, std::uint8_t(depth)});
 }
 
 void default_search_control::handle_new_best_move(chessboard const&, move m, unsigned ply) {
@@ -102,18 +102,18 @@ unsigned default_search_control::hashfull() const {
     std::size_t const sample = std::min<std::size_t>(cache.size(), 1000);
     if (sample == 0) return 0;
     auto const used = std::count_if(cache.begin(), cache.begin() + std::ptrdiff_t(sample),
-                                    [](eval_data_t const& e) { return e.key != 0; });
+                                    [](cache_cell const& e) { return e.load().key != 0; });
     return unsigned(std::size_t(used) * 1000 / sample);
 }
 
 void default_search_control::resize_cache(int mb) {
     std::uint64_t const bytes = std::uint64_t(std::int64_t(mb)) << 20;
-    if (mb < 0 || bytes < sizeof(eval_data_t)) {
+    if (mb < 0 || bytes < sizeof(cache_cell)) {
         cache.resize(0);
         cache_index_bits = -1;
         return;
     }
-    std::uint64_t const entries = std::bit_floor(bytes / sizeof(eval_data_t));
+    std::uint64_t const entries = std::bit_floor(bytes / sizeof(cache_cell));
     cache.resize(entries);
     cache_index_bits = bitboard::lowest_square(entries); // a power of two: its one bit
 }

@@ -51,7 +51,7 @@ class default_search_control {
     std::array<std::array<move, 2>, max_ply> killer_moves{};
 
     // The transposition cache: entries and rules in search/transposition_cache.h.
-    dorn::zeroed_array<eval_data_t> cache;
+    dorn::zeroed_array<cache_cell> cache;
     int cache_index_bits = 21;
 
     // Static scores by position key: static_eval is const but fills it.
@@ -135,8 +135,8 @@ class default_search_control {
     // what cached_eval would answer, for as long as nothing can have been stored in between. The
     // copy is empty when the cache is; probe counts its hits as cached_eval does.
     std::optional<eval_data_t> read_slot(chessboard const& board) const {
-        if (cache.empty()) return std::nullopt;
-        return *slot(board.key.key);
+        if (cache_owner->cache.empty()) return std::nullopt;
+        return slot(board.key.key)->load();
     }
     std::optional<cache_hit_t> probe(std::optional<eval_data_t> const& entry,
                                      chessboard const& board, unsigned char depth) const {
@@ -152,8 +152,8 @@ class default_search_control {
     // Starts loading the key's slot, so that the probe a little later finds it in the CPU cache.
     void prefetch(chessboard const& board) const { prefetch(board.key.key); }
     void prefetch(std::uint64_t key) const {
-        if (cache.empty()) return;
-        eval_data_t const& entry = *slot(key);
+        if (cache_owner->cache.empty()) return;
+        cache_cell const& entry = *slot(key);
         // Written out: GCC 12 silently drops __builtin_prefetch of this address.
         asm volatile("prefetcht0 %0" : : "m"(entry));
     }
@@ -166,10 +166,17 @@ class default_search_control {
     // survivors. Throws std::bad_alloc, leaving the cache as it was, when the memory is not there.
     void resize_cache(int mb);
 
+    // Makes this control probe and store into `owner`'s cache instead of its own, as the helper
+    // threads of a parallel search do; `owner` must outlive every search through this control.
+    // The cache's size and clearing stay the owner's business.
+    void share_cache_of(default_search_control& owner) { cache_owner = &owner; }
+
   private:
-    eval_data_t* slot(std::uint64_t key) { return &cache[cache_slot(key, cache_index_bits)]; }
-    eval_data_t const* slot(std::uint64_t key) const {
-        return &cache[cache_slot(key, cache_index_bits)];
+    // Whose cache the probes and stores use: this control's own, or a shared one.
+    default_search_control* cache_owner = this;
+
+    cache_cell* slot(std::uint64_t key) const {
+        return &cache_owner->cache[cache_slot(key, cache_owner->cache_index_bits)];
     }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The transposition cache's entry and its rules. The cache itself, a power-of-two array of these
-// entries with its bit count, lives in the search control (search/search_control.h), which probes,
-// stores, clears and resizes it with the functions below.
+// entries (in their stored form, cache_cell) with its bit count, lives in the search control
+// (search/search_control.h), which probes, stores, clears and resizes it with the functions below.
 //
 // Contract:
 //   - one slot per position: the top `index_bits` bits of its key; no buckets, no second probe;
@@ -15,6 +15,7 @@
 #include "board/types.h"
 #include "search/scores.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -31,6 +32,35 @@ struct cache_entry {
     std::uint8_t depth = 0;
 };
 static_assert(sizeof(cache_entry) == 16);
+
+// The stored form of an entry, which search threads share without locks: two 64-bit words, each
+// written and read as a relaxed atomic. `data` packs score, best move, bound and depth; `check`
+// is the key XOR data. A reader that gets the words of two different stores computes a key that
+// belongs to no position, so a torn entry never matches a probe. All-zero is the empty entry.
+struct cache_cell {
+    std::uint64_t check = 0;
+    std::uint64_t data = 0;
+
+    cache_entry load() const {
+        std::uint64_t const d = word(data).load(std::memory_order_relaxed);
+        std::uint64_t const c = word(check).load(std::memory_order_relaxed);
+        return {c ^ d, std::int32_t(std::uint32_t(d)), move(d >> 32), std::uint8_t(d >> 48),
+                std::uint8_t(d >> 56)};
+    }
+    void save(cache_entry const& e) {
+        std::uint64_t const d = std::uint64_t(std::uint32_t(e.score)) |
+                                std::uint64_t(e.best_move) << 32 | std::uint64_t(e.bound) << 48 |
+                                std::uint64_t(e.depth) << 56;
+        word(check).store(e.key ^ d, std::memory_order_relaxed);
+        word(data).store(d, std::memory_order_relaxed);
+    }
+
+  private:
+    static std::atomic_ref<std::uint64_t> word(std::uint64_t const& w) {
+        return std::atomic_ref<std::uint64_t>(const_cast<std::uint64_t&>(w));
+    }
+};
+static_assert(sizeof(cache_cell) == 16);
 
 // What a hit hands the search.
 struct cache_hit {

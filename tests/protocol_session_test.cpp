@@ -27,6 +27,7 @@ lines const uci_reply{"id name morvath v0.1",
                       "option name Hash type spin default 32 min 0 max 4096",
                       "option name Move Overhead type spin default 0 min 0 max 5000",
                       "option name Clear Hash type button",
+                      "option name Threads type spin default 1 min 1 max 256",
                       "uciok"};
 
 // Starts a search that runs until it is stopped and waits until it has reported a depth, so
@@ -272,6 +273,32 @@ TEST(ProtocolSession, ShutdownDuringASearchStillWritesItsBestMove) {
                   1);
         ASSERT_FALSE(output.empty());
         EXPECT_TRUE(starts_with(output.back(), "bestmove "));
+    }
+}
+
+// With helper threads searching, "stop", "quit" and the end of input still end the search at
+// once, the answer comes, and the program exits cleanly.
+TEST(ProtocolSession, ManyThreadsStopAndShutDownCleanly) {
+    for (int const threads : {2, 4, 8}) {
+        for (bool const by_quit : {true, false}) {
+            SCOPED_TRACE(std::to_string(threads) + (by_quit ? " threads, quit" : " threads, eof"));
+            engine_session engine;
+            engine.send("setoption name Threads value " + std::to_string(threads));
+            start_long_search(engine);
+            engine.send("stop");
+            auto const answer = engine.output_until_prefix("bestmove");
+            ASSERT_FALSE(answer.empty());
+            EXPECT_TRUE(starts_with(answer.back(), "bestmove ")) << answer.back();
+            start_long_search(engine);
+            if (by_quit)
+                engine.send("quit");
+            else
+                engine.close_input();
+            EXPECT_EQ(engine.wait_exit(), 0);
+            auto const output = engine.available(stream::output);
+            ASSERT_FALSE(output.empty());
+            EXPECT_TRUE(starts_with(output.back(), "bestmove ")) << output.back();
+        }
     }
 }
 

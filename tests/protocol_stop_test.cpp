@@ -38,8 +38,8 @@ constexpr auto prompt = 5s;
 TEST(ProtocolStop, AStopSentAheadOfTheNextGoEndsTheSearchItFollows) {
     engine_session engine;
     engine.send("position startpos");
-    for (auto line : {"go wtime 600000 btime 600000", "stop", "position startpos moves e2e4",
-                      "go depth 1"})
+    for (auto line :
+         {"go wtime 600000 btime 600000", "stop", "position startpos moves e2e4", "go depth 1"})
         engine.send(line);
     auto const first = engine.output_until(is_answer, prompt);
     ASSERT_TRUE(is_answer(first.back())) << first.back();
@@ -76,8 +76,8 @@ TEST(ProtocolStop, ReadyokFollowsTheWorkQueuedBeforeIt) {
     EXPECT_TRUE(is_answer(stopped[stopped.size() - 2])) << stopped[stopped.size() - 2];
 
     // A new cache and a new game are done before "readyok"; the search after them answers.
-    for (auto line : {"setoption name Hash value 256", "ucinewgame", "isready",
-                      "position startpos", "go depth 2"})
+    for (auto line : {"setoption name Hash value 256", "ucinewgame", "isready", "position startpos",
+                      "go depth 2"})
         engine.send(line);
     auto const rest = engine.output_until(is_answer);
     ASSERT_TRUE(is_answer(rest.back())) << rest.back();
@@ -93,9 +93,11 @@ TEST(ProtocolStop, ReadyokFollowsTheWorkQueuedBeforeIt) {
     EXPECT_TRUE(is_answer(engine.output_until(is_answer).back()));
 }
 
-// Thousands of commands in random order, written without waiting for any answer. Every "go" must
-// get exactly one "bestmove", in order, legal in the position that "go" searched; every
-// "isready" its "readyok". Under ThreadSanitizer this is the race test of the whole front end.
+// Thousands of commands in random order, written without waiting for any answer, with the
+// number of search threads changing among them (1 to 8). Every "go" must get exactly one
+// "bestmove", in order, legal in the position that "go" searched; every "isready" its
+// "readyok". Under ThreadSanitizer this is the race test of the whole front end and of the
+// parallel search.
 TEST(ProtocolStop, RandomBurstsOfCommandsAreAnsweredInOrder) {
     std::mt19937 random(20261213);
     auto pick = [&random](std::size_t n) { return std::size_t(random() % n); };
@@ -107,11 +109,16 @@ TEST(ProtocolStop, RandomBurstsOfCommandsAreAnsweredInOrder) {
     std::vector<search_t> searches;
     std::size_t readies = 0;
 
-    std::vector<std::string> const goes{
-        "go depth 1",          "go depth 3",           "go nodes 500",
-        "go nodes 3000",       "go wtime 200 btime 200 winc 5 binc 5",
-        "go movetime 20",      "go infinite",          "go ponder wtime 1000 btime 1000",
-        "go depth 2 searchmoves a2a3 h7h6",            "go mate 2 nodes 2000"};
+    std::vector<std::string> const goes{"go depth 1",
+                                        "go depth 3",
+                                        "go nodes 500",
+                                        "go nodes 3000",
+                                        "go wtime 200 btime 200 winc 5 binc 5",
+                                        "go movetime 20",
+                                        "go infinite",
+                                        "go ponder wtime 1000 btime 1000",
+                                        "go depth 2 searchmoves a2a3 h7h6",
+                                        "go mate 2 nodes 2000"};
     std::vector<std::string> played; // the moves of the current position, from the start
     bool mated = false;              // the current position is Fool's mate, White to move
 
@@ -129,8 +136,11 @@ TEST(ProtocolStop, RandomBurstsOfCommandsAreAnsweredInOrder) {
     int const bursts = 300;
     for (int burst = 0; burst < bursts; ++burst) {
         for (int command = 0; command < 10; ++command) {
-            switch (pick(12)) {
-            case 0: case 1: case 2: case 3: {
+            switch (pick(13)) {
+            case 0:
+            case 1:
+            case 2:
+            case 3: {
                 auto const& go = goes[pick(goes.size())];
                 auto legal = mated ? std::vector<std::string>{} : legal_after(played);
                 // The search moves that are legal limit the answer; if none is, nothing does.
@@ -144,13 +154,15 @@ TEST(ProtocolStop, RandomBurstsOfCommandsAreAnsweredInOrder) {
                 engine.send(go);
                 break;
             }
-            case 4: case 5:
+            case 4:
+            case 5:
                 engine.send("stop");
                 break;
             case 6:
                 engine.send("ponderhit");
                 break;
-            case 7: case 8: {
+            case 7:
+            case 8: {
                 // A few random legal moves on from the start, or Fool's mate.
                 mated = pick(8) == 0;
                 played.clear();
@@ -166,6 +178,12 @@ TEST(ProtocolStop, RandomBurstsOfCommandsAreAnsweredInOrder) {
                 std::string line = "position startpos moves";
                 for (auto const& m : played) line += " " + m;
                 engine.send(line);
+                break;
+            }
+            case 12: {
+                // Helper threads come and go between searches, and search beside the main one.
+                static constexpr int counts[] = {1, 2, 3, 4, 8};
+                engine.send("setoption name Threads value " + std::to_string(counts[pick(5)]));
                 break;
             }
             case 9:
@@ -189,9 +207,9 @@ TEST(ProtocolStop, RandomBurstsOfCommandsAreAnsweredInOrder) {
     // Everything is answered by then: the last readyok follows the last search's answer.
     auto const deadline = steady::now() + 120s;
     while (readyoks < readies && steady::now() < deadline)
-        take(engine.output_until([](auto const& l) { return l == "readyok"; },
-                                 std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     deadline - steady::now())));
+        take(engine.output_until(
+            [](auto const& l) { return l == "readyok"; },
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady::now())));
     EXPECT_EQ(readyoks, readies);
     ASSERT_EQ(answers.size(), searches.size());
     for (std::size_t i = 0; i < searches.size(); ++i) {

@@ -37,6 +37,43 @@ TEST_F(cache_test, ProbeComparesDepthThenKey) {
     EXPECT_FALSE(control->cached_eval(other, 0));
 }
 
+// The stored form keeps every field exactly, at the edges of each field's range.
+TEST(cache_cell, SavesAndLoadsEveryFieldExactly) {
+    cache_entry const cases[] = {
+        {0x0123456789abcdefull, -mate_score, 0xffff, upper, 255},
+        {~0ull, mate_score, 1, lower, 0},
+        {1, -1, 0x8001, exact, 128},
+        {0x8000000000000000ull, 2147483647, 0, exact, 1},
+        {42, -2147483647 - 1, 0x1234, lower, 7},
+    };
+    for (auto const& e : cases) {
+        cache_cell cell;
+        cell.save(e);
+        auto const back = cell.load();
+        EXPECT_EQ(back.key, e.key);
+        EXPECT_EQ(back.score, e.score);
+        EXPECT_EQ(back.best_move, e.best_move);
+        EXPECT_EQ(back.bound, e.bound);
+        EXPECT_EQ(back.depth, e.depth);
+    }
+    EXPECT_EQ(cache_cell{}.load().key, 0u); // the empty cell matches key 0 only
+}
+
+// A reader that meets the first word of one store and the second of another (two threads
+// writing the same slot) must not see either key: the probe misses instead of trusting a
+// mixture.
+TEST(cache_cell, ATornCellMatchesNeitherKey) {
+    cache_cell a, b;
+    a.save({0x1111222233334444ull, 50, 0x0102, exact, 6});
+    b.save({0x5555666677778888ull, -70, 0x0304, lower, 9});
+    cache_cell const torn_ab{a.check, b.data};
+    cache_cell const torn_ba{b.check, a.data};
+    for (auto const& torn : {torn_ab, torn_ba}) {
+        EXPECT_FALSE(cache_match(torn.load(), 0x1111222233334444ull, 0));
+        EXPECT_FALSE(cache_match(torn.load(), 0x5555666677778888ull, 0));
+    }
+}
+
 TEST_F(cache_test, NewestStoreWinsWhateverTheSlotHeld) {
     control->store(board, 42, 0, exact, 9, 0);
     control->store(board, 7, 0, upper, 2, 0);
@@ -66,12 +103,12 @@ TEST_F(cache_test, ResizeKeepsPowersOfTwoAndSurvivors) {
         EXPECT_EQ(control->cache_index_bits, c.bits) << c.mb;
     }
     control->resize_cache(32);
-    control->cache[12345] = {99, 5, 0, lower, 3};
+    control->cache[12345].save({99, 5, 0, lower, 3});
     control->resize_cache(1);
-    EXPECT_EQ(control->cache[12345].key, 99u);
+    EXPECT_EQ(control->cache[12345].load().key, 99u);
     control->resize_cache(32);
-    EXPECT_EQ(control->cache[12345].key, 99u);
-    EXPECT_EQ(control->cache[70000].key, 0u);
+    EXPECT_EQ(control->cache[12345].load().key, 99u);
+    EXPECT_EQ(control->cache[70000].load().key, 0u);
 }
 
 TEST_F(cache_test, EmptyCacheMissesAndSkipsStoresAndStillSearches) {

@@ -341,9 +341,11 @@ TEST_F(driver_test, RepetitionsAfterAFenWithAClockAreDraws) {
     std::vector<row> const rows{
         // Black, a queen down, takes the draw by going back.
         {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-         {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"}, "f6g8"},
+         {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"},
+         "f6g8"},
         {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 10 1",
-         {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"}, "f6g8"},
+         {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"},
+         "f6g8"},
         // White, a rook and queen down, checks for ever: Qh5+ Kg8 Qe8+ Kh7 Qh5+.
         {"8/6pk/8/8/8/5QK1/q7/1r6 w - - 30 60", {"f3h5", "h7g8", "h5e8", "g8h7"}, "e8h5"},
         {"8/6pk/8/8/8/5QK1/q7/1r6 w - - 30 60", {}, "f3h5"},
@@ -367,10 +369,10 @@ TEST_F(driver_test, RepetitionsAfterAFenWithAClockAreDraws) {
 TEST(SearchControl, HashfullSamplesTheFirstThousandSlots) {
     auto control = std::make_unique<default_search_control>();
     EXPECT_EQ(control->hashfull(), 0u);
-    for (std::size_t i = 0; i < 250; ++i) control->cache[i * 2].key = i + 1;
-    control->cache[5000].key = 1; // outside the sample
+    for (std::size_t i = 0; i < 250; ++i) control->cache[i * 2].save({.key = i + 1});
+    control->cache[5000].save({.key = 1}); // outside the sample
     EXPECT_EQ(control->hashfull(), 250u);
-    for (std::size_t i = 0; i < 1000; ++i) control->cache[i].key = 7;
+    for (std::size_t i = 0; i < 1000; ++i) control->cache[i].save({.key = 7});
     EXPECT_EQ(control->hashfull(), 1000u);
     control->resize_cache(0);
     EXPECT_EQ(control->hashfull(), 0u);

@@ -33,13 +33,14 @@ TEST(OptionDescription, EveryKind) {
     for (auto const& r : rows) EXPECT_EQ(describe_option(r.option), r.line);
 }
 
-TEST(OptionDescription, TheEngineDeclaresHashMoveOverheadAndClearHash) {
+TEST(OptionDescription, TheEngineDeclaresHashMoveOverheadClearHashAndThreads) {
     auto const& list = engine::morvath::option_list;
-    ASSERT_EQ(list.size(), 3u);
+    ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(describe_option(list[0]), "option name Hash type spin default 32 min 0 max 4096");
     EXPECT_EQ(describe_option(list[1]),
               "option name Move Overhead type spin default 0 min 0 max 5000");
     EXPECT_EQ(describe_option(list[2]), "option name Clear Hash type button");
+    EXPECT_EQ(describe_option(list[3]), "option name Threads type spin default 1 min 1 max 256");
 }
 
 TEST(OptionConversion, ByKind) {

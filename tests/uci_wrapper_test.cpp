@@ -148,7 +148,8 @@ TEST(Wrapper, AnswersAtOnceWhileASearchRuns) {
               (lines{"readyok", "id name morvath v0.1", "id author Tavrin",
                      "option name Hash type spin default 32 min 0 max 4096",
                      "option name Move Overhead type spin default 0 min 0 max 5000",
-                     "option name Clear Hash type button", "uciok"}));
+                     "option name Clear Hash type button",
+                     "option name Threads type spin default 1 min 1 max 256", "uciok"}));
     EXPECT_EQ(a.debug_state.load(), debug_setting::on);
     a.stop();
     ASSERT_TRUE(log.wait_for("bestmove"));
@@ -382,7 +383,7 @@ TEST(Wrapper, MoveOverheadAndClearHashReachTheEngine) {
     {
         std::lock_guard lock(a.engine_mutex);
         EXPECT_EQ(a.engine.move_overhead_ms, 0);
-        a.engine.control.cache[17] = {42, 5, 3, 1, 7};
+        a.engine.control.cache[17].save({42, 5, 3, 1, 7});
     }
     a.setoption({"Move Overhead", "250"});
     a.setoption({"Move Overhead", "5001"}); // out of bounds: nothing queued
@@ -390,12 +391,12 @@ TEST(Wrapper, MoveOverheadAndClearHashReachTheEngine) {
     {
         std::lock_guard lock(a.engine_mutex);
         EXPECT_EQ(a.engine.move_overhead_ms, 250);
-        EXPECT_EQ(a.engine.control.cache[17].key, 42u);
+        EXPECT_EQ(a.engine.control.cache[17].load().key, 42u);
     }
     a.setoption({"Clear Hash", ""});
     wait_for_jobs(a);
     std::lock_guard lock(a.engine_mutex);
-    EXPECT_EQ(a.engine.control.cache[17].key, 0u);
+    EXPECT_EQ(a.engine.control.cache[17].load().key, 0u);
     EXPECT_EQ(a.engine.control.cache.size(), 2097152u);
 }
 
@@ -405,8 +406,8 @@ TEST(Wrapper, HashJobResizesTheCacheKeepingSurvivors) {
     {
         std::lock_guard lock(a.engine_mutex);
         EXPECT_EQ(a.engine.control.cache.size(), 2097152u);
-        a.engine.control.cache[5].key = 0xabcdef;
-        a.engine.control.cache[65535].depth = 9;
+        a.engine.control.cache[5].save({.key = 0xabcdef});
+        a.engine.control.cache[65535].save({.depth = 9});
     }
     struct step {
         std::string value;
@@ -423,8 +424,8 @@ TEST(Wrapper, HashJobResizesTheCacheKeepingSurvivors) {
         EXPECT_EQ(a.engine.control.cache.size(), s.entries);
         EXPECT_EQ(a.engine.control.cache_index_bits, s.bits);
         if (s.value == "1") {
-            EXPECT_EQ(a.engine.control.cache[5].key, 0xabcdefu);
-            EXPECT_EQ(a.engine.control.cache[65535].depth, 9);
+            EXPECT_EQ(a.engine.control.cache[5].load().key, 0xabcdefu);
+            EXPECT_EQ(a.engine.control.cache[65535].load().depth, 9);
         }
     }
     // Values that fail their checks queue nothing.
@@ -442,7 +443,7 @@ TEST(Wrapper, NewGameSetsTheStartPositionAndClearsTheCache) {
     wait_for_jobs(a);
     {
         std::lock_guard lock(a.engine_mutex);
-        a.engine.control.cache[17] = {42, 5, 3, 1, 7};
+        a.engine.control.cache[17].save({42, 5, 3, 1, 7});
     }
     a.ucinewgame();
     wait_for_jobs(a);
@@ -451,7 +452,7 @@ TEST(Wrapper, NewGameSetsTheStartPositionAndClearsTheCache) {
     EXPECT_EQ(cache.size(), 2097152u);
     EXPECT_EQ(a.engine.control.cache_index_bits, 21);
     EXPECT_TRUE(std::all_of(cache.begin(), cache.end(), [](auto const& e) {
-        return e.key == 0 && e.score == 0 && e.best_move == 0 && e.bound == 0 && e.depth == 0;
+        return e.check == 0 && e.data == 0; // all zero: the empty entry
     }));
     EXPECT_EQ(a.engine.board.key.key, std::get<chessboard>(read_fen(start_position_fen)).key.key);
     EXPECT_TRUE(a.engine.has_position);

@@ -252,6 +252,12 @@ class wrapper {
                 engine.move_overhead_ms = ms;
                 return true;
             };
+        if (name == "Threads" && number)
+            return [this, threads = *number] {
+                std::lock_guard lock(engine_mutex);
+                engine.set_threads(threads);
+                return true;
+            };
         if (name == "Clear Hash" && std::holds_alternative<std::monostate>(value))
             return [this] {
                 std::lock_guard lock(engine_mutex);
