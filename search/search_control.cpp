@@ -62,11 +62,13 @@ constexpr std::array<std::uint8_t, 32> compute_null_move_reductions() {
 
 default_search_control::default_search_control()
     : late_move_reductions(compute_late_move_reductions()),
-      null_move_reductions(compute_null_move_reductions()), cache(std::size_t(1) << 21) {}
+      null_move_reductions(compute_null_move_reductions()), cache(std::size_t(1) << 21) {
+    view_own_cache();
+}
 
 void default_search_control::store(chessboard const& board, int score, move best,
                                    std::uint8_t bound, unsigned depth, unsigned ply) {
-    if (cache_owner->cache.empty()) return;
+    if (view.size == 0) return;
     slot(board.key.key)
         ->save({board.key.key, to_cache_score(score, ply), best, bound, std::uint8_t(depth)});
 }
@@ -111,11 +113,13 @@ void default_search_control::resize_cache(int mb) {
     if (mb < 0 || bytes < sizeof(cache_cell)) {
         cache.resize(0);
         cache_index_bits = -1;
+        view_own_cache();
         return;
     }
     std::uint64_t const entries = std::bit_floor(bytes / sizeof(cache_cell));
     cache.resize(entries);
     cache_index_bits = bitboard::lowest_square(entries); // a power of two: its one bit
+    view_own_cache();
 }
 
 } // namespace varnel

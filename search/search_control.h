@@ -135,7 +135,7 @@ class default_search_control {
     // what cached_eval would answer, for as long as nothing can have been stored in between. The
     // copy is empty when the cache is; probe counts its hits as cached_eval does.
     std::optional<eval_data_t> read_slot(chessboard const& board) const {
-        if (cache_owner->cache.empty()) return std::nullopt;
+        if (view.size == 0) return std::nullopt;
         return slot(board.key.key)->load();
     }
     std::optional<cache_hit_t> probe(std::optional<eval_data_t> const& entry,
@@ -152,7 +152,7 @@ class default_search_control {
     // Starts loading the key's slot, so that the probe a little later finds it in the CPU cache.
     void prefetch(chessboard const& board) const { prefetch(board.key.key); }
     void prefetch(std::uint64_t key) const {
-        if (cache_owner->cache.empty()) return;
+        if (view.size == 0) return;
         cache_cell const& entry = *slot(key);
         // Written out: GCC 12 silently drops __builtin_prefetch of this address.
         asm volatile("prefetcht0 %0" : : "m"(entry));
@@ -169,14 +169,24 @@ class default_search_control {
     // Makes this control probe and store into `owner`'s cache instead of its own, as the helper
     // threads of a parallel search do; `owner` must outlive every search through this control.
     // The cache's size and clearing stay the owner's business.
-    void share_cache_of(default_search_control& owner) { cache_owner = &owner; }
+    // Called again whenever the owner's cache may have been resized.
+    void share_cache_of(default_search_control const& owner) { view = owner.view; }
 
   private:
-    // Whose cache the probes and stores use: this control's own, or a shared one.
-    default_search_control* cache_owner = this;
+    // Where probes and stores go: this control's own cache (set by the constructor and
+    // resize_cache) or the one it shares. A copy of the owner's array address and size, on a
+    // cache line of its own: a thread that shares the cache reads it at every probe, and must
+    // not find it next to the counters the owner's thread writes at every node.
+    struct cache_view {
+        cache_cell* cells = nullptr;
+        std::size_t size = 0;
+        int index_bits = 0;
+    };
+    alignas(64) cache_view view;
+    void view_own_cache() { view = {cache.begin(), cache.size(), cache_index_bits}; }
 
     cache_cell* slot(std::uint64_t key) const {
-        return &cache_owner->cache[cache_slot(key, cache_owner->cache_index_bits)];
+        return &view.cells[cache_slot(key, view.index_bits)];
     }
 };
 

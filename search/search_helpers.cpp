@@ -20,6 +20,7 @@ struct helper_abort {
 
 struct search_helpers::helper {
     unsigned index;
+    default_search_control const& main; // whose cache this helper shares
     std::unique_ptr<default_search_control> control = std::make_unique<default_search_control>();
     chessboard board;
     unsigned last_depth = 0;
@@ -31,9 +32,8 @@ struct search_helpers::helper {
     bool quit = false;      // under mutex
     std::thread thread;     // last: it starts once everything above is built
 
-    helper(unsigned i, default_search_control& main) : index(i) {
+    helper(unsigned i, default_search_control const& main_control) : index(i), main(main_control) {
         control->resize_cache(0); // its own would stay unused
-        control->share_cache_of(main);
         thread = std::thread([this] { run(); });
     }
 
@@ -103,6 +103,7 @@ void search_helpers::start(chessboard const& board, move_list const& root_moves,
         {
             std::lock_guard lock(h->mutex);
             h->board = board;
+            h->control->share_cache_of(h->main); // the main cache may have been resized since
             h->control->root_moves = root_moves;
             h->control->reset_counters();
             h->last_depth = last_depth;
