@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -255,7 +256,14 @@ class wrapper {
         if (name == "Threads" && number)
             return [this, threads = *number] {
                 std::lock_guard lock(engine_mutex);
-                engine.set_threads(threads);
+                try {
+                    engine.set_threads(threads);
+                } catch (std::exception const&) {
+                    // The system would not give us that many threads (or their memory): the
+                    // helpers made so far stay, and the search runs on them.
+                    io.write_diagnostic("Could not start ", threads, " threads; searching with ",
+                                        engine.helpers.size() + 1);
+                }
                 return true;
             };
         if (name == "Clear Hash" && std::holds_alternative<std::monostate>(value))
