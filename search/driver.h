@@ -59,8 +59,7 @@ struct visited_nodes_t {
     search_helpers const* helpers;
 
     std::uint64_t operator()() const {
-        return *before + control->traversed_nodes.load(std::memory_order_relaxed) +
-               control->quiescent_nodes.load(std::memory_order_relaxed) + helpers->visited();
+        return *before + control->visited_nodes() + helpers->visited();
     }
 };
 
@@ -232,7 +231,7 @@ move morvath::search(Control ctl, Settings settings) {
                               "number of travsered nodes: ", control.traversed_nodes.load());
         }
         // The helpers' counters run on; only this thread's are folded into the base and cleared.
-        visited_before += control.traversed_nodes.load() + control.quiescent_nodes.load();
+        visited_before += control.visited_nodes();
         control.reset_counters();
 
         // Whatever would abort the next attempt at its first node (stop, time-out, node limit)
@@ -242,7 +241,6 @@ move morvath::search(Control ctl, Settings settings) {
             break;
     }
 
-    helpers.stop_and_wait();
     timer.reset();
     control.root_moves.clear();
     return result.pv.empty() ? move(0) : result.pv[0];

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
 namespace varnel::algorithm::detail {
 
@@ -192,11 +193,11 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
         // Whether the move holds its ground in the exchange: known from ordering for captures,
         // otherwise tested the first time it matters.
         bool const capture = board.mailbox[move_to(m)] != none;
-        int safe_known = -1;
-        if (capture && i >= ordered.safe_begin) safe_known = i < ordered.safe_end;
+        std::optional<bool> known_safe;
+        if (capture && i >= ordered.safe_begin) known_safe = i < ordered.safe_end;
         auto const safe = [&] {
-            if (safe_known < 0) safe_known = eval::see<false>(board, m);
-            return safe_known == 1;
+            if (!known_safe) known_safe = eval::see<false>(board, m);
+            return *known_safe;
         };
         bool const tactical =
             (kind_of(m) == promotion || capture || board.would_check(m)) && safe();

@@ -33,7 +33,6 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
     auto [alpha, beta] = window;
 
     count_one(quiescent_nodes);
-    prefetch(board);
     if (is_insufficient_material(board)) return 0;
     if (ply > seldepth.load(std::memory_order_relaxed))
         seldepth.store(ply, std::memory_order_relaxed);

@@ -63,6 +63,11 @@ class default_search_control {
     // 64 bits: one long analysis iteration can pass four billion nodes.
     std::atomic<std::uint64_t> quiescent_nodes{0};
     std::atomic<std::uint64_t> traversed_nodes{0};
+    // Tree and quiescence nodes since the counters were last reset; other threads may read it.
+    std::uint64_t visited_nodes() const {
+        return traversed_nodes.load(std::memory_order_relaxed) +
+               quiescent_nodes.load(std::memory_order_relaxed);
+    }
 
     // The root moves "go searchmoves" allows, as the root's legal moves in generation order; empty
     // when every legal move is searched. The root of a restricted search neither reads nor writes
@@ -150,7 +155,6 @@ class default_search_control {
     void store(chessboard const& board, int score, move best, std::uint8_t bound, unsigned depth,
                unsigned ply);
     // Starts loading the key's slot, so that the probe a little later finds it in the CPU cache.
-    void prefetch(chessboard const& board) const { prefetch(board.key.key); }
     void prefetch(std::uint64_t key) const {
         if (view.size == 0) return;
         cache_cell const& entry = *slot(key);

@@ -124,9 +124,7 @@ void search_helpers::stop_and_wait() {
 
 std::uint64_t search_helpers::visited() const {
     std::uint64_t total = 0;
-    for (auto const& h : helpers)
-        total += h->control->traversed_nodes.load(std::memory_order_relaxed) +
-                 h->control->quiescent_nodes.load(std::memory_order_relaxed);
+    for (auto const& h : helpers) total += h->control->visited_nodes();
     return total;
 }
 

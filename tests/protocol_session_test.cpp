@@ -253,6 +253,21 @@ TEST(ProtocolSession, EndOfInputEndsTheProgramLikeQuit) {
     EXPECT_EQ(engine.available(stream::diagnostics), lines{});
 }
 
+namespace {
+
+// Ends the session by "quit" or by closing its input, checks that the program exits cleanly, and
+// returns what it wrote meanwhile.
+lines shut_down(engine_session& engine, bool by_quit) {
+    if (by_quit)
+        engine.send("quit");
+    else
+        engine.close_input();
+    EXPECT_EQ(engine.wait_exit(), 0);
+    return engine.available(stream::output);
+}
+
+} // namespace
+
 TEST(ProtocolSession, ShutdownDuringASearchStillWritesItsBestMove) {
     for (bool const by_quit : {true, false}) {
         SCOPED_TRACE(by_quit ? "quit" : "end of input");
@@ -262,12 +277,7 @@ TEST(ProtocolSession, ShutdownDuringASearchStillWritesItsBestMove) {
         engine.send("go depth 1");
         engine.send("position startpos moves e2e4");
         engine.send("go depth 1");
-        if (by_quit)
-            engine.send("quit");
-        else
-            engine.close_input();
-        EXPECT_EQ(engine.wait_exit(), 0);
-        auto const output = engine.available(stream::output);
+        auto const output = shut_down(engine, by_quit);
         EXPECT_EQ(std::count_if(output.begin(), output.end(),
                                 [](auto const& l) { return starts_with(l, "bestmove "); }),
                   1);
@@ -290,12 +300,7 @@ TEST(ProtocolSession, ManyThreadsStopAndShutDownCleanly) {
             ASSERT_FALSE(answer.empty());
             EXPECT_TRUE(starts_with(answer.back(), "bestmove ")) << answer.back();
             start_long_search(engine);
-            if (by_quit)
-                engine.send("quit");
-            else
-                engine.close_input();
-            EXPECT_EQ(engine.wait_exit(), 0);
-            auto const output = engine.available(stream::output);
+            auto const output = shut_down(engine, by_quit);
             ASSERT_FALSE(output.empty());
             EXPECT_TRUE(starts_with(output.back(), "bestmove ")) << output.back();
         }
