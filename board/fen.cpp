@@ -276,4 +276,42 @@ std::variant<chessboard, std::string> read_fen(std::string_view text) {
     return board;
 }
 
+std::string write_fen(chessboard const& board, unsigned fullmove_number) {
+    static constexpr char letters[2][7] = {{'P', 'N', 'B', 'R', 'Q', 'K', '?'},
+                                           {'p', 'n', 'b', 'r', 'q', 'k', '?'}};
+    std::string fen;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            square const s = make_square(file, rank);
+            piece_type const p = board.mailbox[s];
+            if (p == none) {
+                ++empty;
+                continue;
+            }
+            if (empty) fen += char('0' + empty);
+            empty = 0;
+            fen += letters[board.side_bitboards[white].test(s) ? white : black][p];
+        }
+        if (empty) fen += char('0' + empty);
+        if (rank) fen += '/';
+    }
+    fen += board.side_to_move == white ? " w " : " b ";
+    std::size_t const rights_at = fen.size();
+    if (board.castling_rights[white] & king_side) fen += 'K';
+    if (board.castling_rights[white] & queen_side) fen += 'Q';
+    if (board.castling_rights[black] & king_side) fen += 'k';
+    if (board.castling_rights[black] & queen_side) fen += 'q';
+    if (fen.size() == rights_at) fen += '-';
+    if (board.en_passant_file == no_en_passant) {
+        fen += " -";
+    } else {
+        fen += ' ';
+        fen += char('a' + board.en_passant_file);
+        fen += board.side_to_move == white ? '6' : '3';
+    }
+    fen += ' ' + std::to_string(board.halfmove_clock) + ' ' + std::to_string(fullmove_number);
+    return fen;
+}
+
 } // namespace varnel

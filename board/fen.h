@@ -19,4 +19,8 @@ namespace varnel {
 // just made the double step is cleared.
 std::variant<chessboard, std::string> read_fen(std::string_view text);
 
+// The board as FEN text, with the given move number (the board does not keep one). The en passant
+// square is written only when the board holds an en passant file.
+std::string write_fen(chessboard const& board, unsigned fullmove_number = 1);
+
 } // namespace varnel

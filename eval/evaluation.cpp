@@ -160,6 +160,10 @@ std::array<side_terms_t, 2> side_terms(chessboard const& board,
 
 } // namespace
 
+bool is_drawn_material(chessboard const& board) {
+    return is_drawn_material({material_counts(board, white), material_counts(board, black)});
+}
+
 std::array<side_terms_t, 2> collect_side_terms(chessboard const& board,
                                                evaluation_parameters_t const& params) {
     return side_terms(board, params,

@@ -69,6 +69,10 @@ struct side_terms_t {
 std::array<side_terms_t, 2> collect_side_terms(chessboard const& board,
                                                evaluation_parameters_t const& params);
 
+// Rook against one or two minor pieces and nothing else but kings: the evaluation scores it 0
+// whatever the tables say.
+bool is_drawn_material(chessboard const& board);
+
 // The score of the position for the side to move. Defined for <int, evaluation_parameters_t>.
 template <class Score, class Params>
 Score default_evaluation(chessboard const& board, Params const& params);

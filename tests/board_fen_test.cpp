@@ -1,4 +1,5 @@
 #include "board/consistency.h"
+#include "square_names.h"
 #include "test_boards.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 
 namespace varnel {
 namespace {
+
+using testing::sq;
 
 chessboard setup(std::string_view fen) {
     chessboard b;
@@ -101,8 +104,8 @@ TEST(ReadFen, MissingClocksDefault) {
 }
 
 TEST(ReadFen, ClocksBeyondAByteStayFiftyMoveDraws) {
-    for (auto const& [text, clock] : {std::pair{"255", 255}, {"256", 255}, {"300", 255},
-                                      {"999999999", 255}, {"100", 100}}) {
+    for (auto const& [text, clock] :
+         {std::pair{"255", 255}, {"256", 255}, {"300", 255}, {"999999999", 255}, {"100", 100}}) {
         auto const b = testing::board_from(std::string("4k3/8/8/8/8/8/8/4K3 w - - ") + text + " 1");
         EXPECT_EQ(b.halfmove_clock, clock) << text;
     }
@@ -165,6 +168,32 @@ TEST(ReadFen, ClearsAnEnPassantFileNoPawnCanHaveJustUsed) {
 
 // Whatever the text, the reader returns a reason or a consistent board, and never reads or writes
 // outside the board (the sanitizer builds run this).
+// The writer gives back exactly the text the reader took, for every field it keeps.
+TEST(WriteFen, RoundTripsReadText) {
+    for (std::string_view fen : {
+             "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+             "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+             "rnbqkbnr/pp3ppp/4p3/2ppP3/3P4/8/PPP2PPP/RNBQKBNR w KQkq c6 0 4",
+             "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b Kq e3 0 3",
+             "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 17 52",
+             "4k3/8/8/8/8/8/8/R3K2R b Q - 99 80",
+         }) {
+        chessboard const board = std::get<chessboard>(read_fen(fen));
+        auto const fields_end = fen.rfind(' ');
+        unsigned const fullmove = unsigned(std::stoul(std::string(fen.substr(fields_end + 1))));
+        EXPECT_EQ(write_fen(board, fullmove), fen);
+    }
+}
+
+// A board changed by moves writes the en passant square of its last double step, and only then.
+TEST(WriteFen, FollowsMovesAndTheEnPassantFile) {
+    chessboard board = std::get<chessboard>(read_fen(start_position_fen));
+    board.do_move(make_move(sq("e2"), sq("e4")));
+    EXPECT_EQ(write_fen(board), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    board.do_move(make_move(sq("g8"), sq("f6")));
+    EXPECT_EQ(write_fen(board, 2), "rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2");
+}
+
 TEST(ReadFen, RandomTextNeverBreaksTheBoard) {
     std::mt19937 random(99);
     std::string const alphabet = "pnbrqkPNBRQKx0123456789/ -wbKQkqeh3610 \t";

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The three CPU variants must agree: the same perft counts, root move by root move. (Their bench
-# signatures are each checked against the recorded one by check_bench_signature.sh.)
+# The three CPU variants must agree: the same perft counts, root move by root move, and the
+# tuner's linear form of the evaluation exact in each. (Their bench signatures are each checked
+# against the recorded one by check_bench_signature.sh.)
 set -euo pipefail
 bin=$1
 data=$2
@@ -26,4 +27,11 @@ while IFS=';' read -r fen depth nodes; do
   [ "$nodes" -le 3000000 ] || continue
   compare "perft $depth $fen" perft "$depth" "$fen"
 done < "$data/perft.epd"
+linear_form() {
+  local out
+  out=$("$bin/morvath-tune$1" --check 20000) || { echo "$out"; return 1; }
+  echo "$out"
+  case "$out" in *" 0 disagreements"*) ;; *) return 1 ;; esac
+}
+compare "linear form of the evaluation" linear_form
 exit $status

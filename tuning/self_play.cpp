@@ -1,0 +1,171 @@
+#include "tuning/self_play.h"
+
+#include "board/fen.h"
+#include "search/engine.h"
+#include "uci/search_settings.h"
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+#include <sstream>
+
+namespace varnel::tuning {
+namespace {
+
+// The score of the latest "info depth" line, which reports the last completed iteration.
+struct search_score {
+    int value = 0;
+    bool mate = false;
+    bool seen = false;
+};
+
+struct score_io {
+    search_score* score;
+
+    template <class... Pieces>
+    void write_line(Pieces const&... pieces) {
+        std::ostringstream text;
+        (text << ... << pieces);
+        std::string const line = text.str();
+        if (line.rfind("info depth ", 0) != 0) return;
+        auto const at = line.find(" score ");
+        if (at == std::string::npos) return;
+        std::istringstream words(line.substr(at + 7));
+        std::string kind;
+        int value = 0;
+        words >> kind >> value;
+        *score = {value, kind == "mate", true};
+    }
+};
+
+// splitmix64: spreads neighbouring (seed, index) pairs over unrelated generator states.
+std::uint64_t mix(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+bool is_capture_or_promotion(chessboard const& board, move m) {
+    return board.mailbox[move_to(m)] != none || kind_of(m) == en_passant || kind_of(m) == promotion;
+}
+
+// Plays `plies` random legal moves; false if the line ran into a position without moves.
+bool random_line(chessboard& board, unsigned plies, std::mt19937_64& rng) {
+    for (unsigned i = 0; i < plies; ++i) {
+        move_list const moves = board.list_moves();
+        if (moves.empty()) return false;
+        board.do_move(moves[std::size_t(rng() % moves.size())]);
+    }
+    return !board.list_moves().empty();
+}
+
+} // namespace
+
+std::uint64_t game_seed(std::uint64_t seed, std::uint64_t index) { return mix(mix(seed) ^ index); }
+
+bool is_threefold(chessboard const& board) {
+    std::size_t const n = board.key_history.size();
+    std::size_t const reach = std::min<std::size_t>(board.halfmove_clock, n) & ~std::size_t(1);
+    int seen = 0;
+    for (std::size_t i = n - reach; i < n; i += 2) seen += board.key_history[i] == board.key;
+    return seen >= 2;
+}
+
+std::string data_line(kept_position const& p, double result_white) {
+    char const* result = result_white > 0.75 ? "1" : result_white < 0.25 ? "0" : "0.5";
+    return p.fen + " | " + result + " | " + std::to_string(p.score_white);
+}
+
+game_record play_game(engine::morvath& engine, self_play_settings const& settings,
+                      std::uint64_t index, std::optional<chessboard> const& opening) {
+    std::mt19937_64 rng(game_seed(settings.seed, index));
+    chessboard start;
+    if (opening)
+        start = *opening;
+    else
+        start.setup(start_position_fen);
+    chessboard board = start;
+    // A random line that ends the game (a quick mate or stalemate) is drawn again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        board = start;
+        if (random_line(board, settings.random_plies, rng)) break;
+    }
+    engine.control.clear_cache();
+    std::atomic<std::uint64_t> stops{0};
+    std::atomic<uci::debug_setting> debug{uci::debug_setting::off};
+    uci::search_settings limits;
+    limits.nodes = settings.nodes;
+
+    game_record game;
+    unsigned win_streak = 0, draw_streak = 0;
+    int last_sign = 0;
+    auto finish = [&](game_end end, double result) {
+        game.end = end;
+        game.result_white = result;
+    };
+    for (;;) {
+        move_list const moves = board.list_moves();
+        side const us = board.side_to_move;
+        if (moves.empty()) {
+            if (board.in_check())
+                finish(game_end::checkmate, us == white ? 0.0 : 1.0);
+            else
+                finish(game_end::stalemate, 0.5);
+            break;
+        }
+        if (board.halfmove_clock >= 100) {
+            finish(game_end::fifty_moves, 0.5);
+            break;
+        }
+        if (is_threefold(board)) {
+            finish(game_end::repetition, 0.5);
+            break;
+        }
+        if (default_search_control::is_insufficient_material(board)) {
+            finish(game_end::insufficient_material, 0.5);
+            break;
+        }
+        if (game.plies >= settings.max_plies) {
+            finish(game_end::too_long, 0.5);
+            break;
+        }
+
+        engine.board = board;
+        engine.has_position = true;
+        search_score score;
+        move best =
+            engine.search(engine::control_t<score_io>{{&stops, 0}, {&score}, &debug}, limits);
+        if (std::find(moves.begin(), moves.end(), best) == moves.end()) best = moves[0];
+        int const white_score = us == white ? score.value : -score.value;
+
+        if (score.seen && !score.mate && !board.in_check() &&
+            !is_capture_or_promotion(board, best)) {
+            unsigned const fullmove = (unsigned(board.move_history.size()) + 2) / 2;
+            game.positions.push_back({write_fen(board, fullmove), white_score});
+        }
+
+        // Adjudication. A mate score counts as beyond every margin.
+        int const sign = white_score > 0 ? 1 : white_score < 0 ? -1 : 0;
+        bool const decisive = score.mate || std::abs(white_score) >= settings.win_margin;
+        win_streak = decisive && sign == last_sign ? win_streak + 1 : decisive ? 1 : 0;
+        last_sign = sign;
+        bool const quiet_score = !score.mate && std::abs(white_score) <= settings.draw_margin;
+        draw_streak = quiet_score ? draw_streak + 1 : 0;
+
+        board.do_move(best);
+        ++game.plies;
+        if (win_streak >= settings.win_plies) {
+            finish(game_end::adjudicated_win, sign > 0 ? 1.0 : 0.0);
+            break;
+        }
+        unsigned const move_number = (unsigned(board.move_history.size()) + 1) / 2;
+        if (move_number > settings.draw_after_move && draw_streak >= settings.draw_plies) {
+            finish(game_end::adjudicated_draw, 0.5);
+            break;
+        }
+    }
+    return game;
+}
+
+} // namespace varnel::tuning

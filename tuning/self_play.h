@@ -1,0 +1,78 @@
+#pragma once
+// Self-play games for fitting the evaluation: the engine plays itself through its own search, a
+// fixed number of nodes per move, and the quiet positions of each game are kept with the game's
+// result and the search's score.
+//
+// A game is a pure function of its index and the settings: its opening comes from a random
+// generator seeded by (seed, index) and the engine's cache is cleared before it starts, so the
+// same settings give the same games in whatever order, and on however many threads, they are
+// played.
+#include "board/chessboard.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnel::engine {
+class morvath;
+}
+
+namespace varnel::tuning {
+
+struct self_play_settings {
+    std::uint64_t nodes = 5000; // per move
+    unsigned random_plies = 8;  // random legal moves played after the opening position
+    std::uint64_t seed = 1;
+    // Adjudication, scores from White's view in centipawns. A win once every score of the last
+    // win_plies moves (both sides' searches) is beyond win_margin for the same side; a draw after
+    // move draw_after_move once the last draw_plies scores stay within draw_margin.
+    int win_margin = 1000;
+    unsigned win_plies = 8;
+    unsigned draw_after_move = 40;
+    int draw_margin = 10;
+    unsigned draw_plies = 12;
+    // A game this long is a draw whatever the scores say.
+    unsigned max_plies = 600;
+};
+
+// One kept position: quiet (side to move not in check, the searched move neither a capture nor a
+// promotion) and with a score that is no mate.
+struct kept_position {
+    std::string fen;
+    int score_white; // the search's score from White's view
+};
+
+enum class game_end {
+    checkmate,
+    stalemate,
+    repetition,
+    fifty_moves,
+    insufficient_material,
+    adjudicated_win,
+    adjudicated_draw,
+    too_long
+};
+
+struct game_record {
+    std::vector<kept_position> positions;
+    double result_white = 0.5; // 1 White won, 0.5 draw, 0 Black won
+    game_end end = game_end::too_long;
+    unsigned plies = 0; // moves played after the opening
+};
+
+// The random generator's seed of game `index`.
+std::uint64_t game_seed(std::uint64_t seed, std::uint64_t index);
+
+// Plays game `index` from `opening` (or the start position) with `engine`, whose cache it clears.
+game_record play_game(engine::morvath& engine, self_play_settings const& settings,
+                      std::uint64_t index, std::optional<chessboard> const& opening = {});
+
+// "FEN | result | score": the result as 1, 0.5 or 0 and the score, both from White's view.
+std::string data_line(kept_position const& p, double result_white);
+
+// Whether the position occurred twice before with the same side to move, within the reach of the
+// halfmove clock: the third occurrence ends the game.
+bool is_threefold(chessboard const& board);
+
+} // namespace varnel::tuning
