@@ -2,7 +2,10 @@
 
 // The small tables of the evaluation. The material-keyed tables are laid out as grids: the row
 // gives the capped numbers of knights and bishops, the column the capped number of rooks and
-// whether a queen is present; key = 18 N + 6 B + 2 R + Q.
+// whether a queen is present; key = 18 N + 6 B + 2 R + Q. In the five king-safety tables the
+// first and last rows are fixed and the rows between were fitted to self-play games by
+// morvath-tune (README, "Tuning"); a cell that too few positions of the data reach keeps its
+// hand-set value.
 
 namespace varnel::eval {
 
@@ -33,13 +36,13 @@ material_keyed_table const& get_castling_rights_table() {
         // clang-format off
         //         R0Q0  R0Q1  R1Q0  R1Q1  R2Q0  R2Q1
         /* N0 B0 */   19,   31,   -8,  -61,    3,   14,
-        /* N0 B1 */    4,   17,    5,   19,    6,   21,
-        /* N0 B2 */    6,   22,    7,   24,    8,   26,
-        /* N1 B0 */    4,   17,    5,   19,    6,   21,
-        /* N1 B1 */    6,   22,    7,   24,    8,   26,
-        /* N1 B2 */    8,   27,    9,   29,   10,   31,
-        /* N2 B0 */    6,   22,    7,   24,    8,   26,
-        /* N2 B1 */    8,   27,    9,   29,   10,   31,
+        /* N0 B1 */    4,   17,    5,   11,    6,   21,
+        /* N0 B2 */    6,   22,   -7,    6,   11,   23,
+        /* N1 B0 */    4,   17,   22,    3,    5,   17,
+        /* N1 B1 */    6,   22,   23,   27,    9,   27,
+        /* N1 B2 */    8,   27,   13,   32,   13,   30,
+        /* N2 B0 */    6,   22,   13,   39,   12,   25,
+        /* N2 B1 */    8,   27,   25,   35,   12,   31,
         /* N2 B2 */    1,  126,    1,   39,   18,   38,
         /* unused */ 0, 0,
         // clang-format on
@@ -53,13 +56,13 @@ material_keyed_table const& get_kingsquare_attacker_table() {
         // clang-format off
         //         R0Q0  R0Q1  R1Q0  R1Q1  R2Q0  R2Q1
         /* N0 B0 */  -11,    3,   -4,   19,    1,   27,
-        /* N0 B1 */   -1,    6,    4,   16,   13,   31,
-        /* N0 B2 */    3,   14,   11,   29,   24,   48,
-        /* N1 B0 */   -1,    6,    4,   16,   13,   31,
-        /* N1 B1 */    3,   14,   11,   29,   24,   48,
-        /* N1 B2 */   10,   26,   22,   45,   38,   48,
-        /* N2 B0 */    3,   14,   11,   29,   24,   48,
-        /* N2 B1 */   10,   26,   22,   45,   38,   48,
+        /* N0 B1 */   -4,    9,   -1,   19,    5,   31,
+        /* N0 B2 */   -1,   17,   10,   29,   24,   48,
+        /* N1 B0 */   -5,   11,   -3,   26,   13,   31,
+        /* N1 B1 */   -2,   12,    6,   29,   24,   48,
+        /* N1 B2 */    4,   26,   22,   45,   38,   48,
+        /* N2 B0 */    1,   19,    0,   29,   24,   48,
+        /* N2 B1 */   -3,   26,   22,   45,   38,   48,
         /* N2 B2 */   16,   25,   62,   25,   25,   25,
         /* unused */ 0, 0,
         // clang-format on
@@ -73,13 +76,13 @@ material_keyed_table const& get_primary_pawnshield_table() {
         // clang-format off
         //         R0Q0  R0Q1  R1Q0  R1Q1  R2Q0  R2Q1
         /* N0 B0 */   15,   -5,   -2,    2,    9,    8,
-        /* N0 B1 */    3,   11,    4,   12,    4,   13,
-        /* N0 B2 */    4,   12,    4,   13,    5,   14,
-        /* N1 B0 */    3,   11,    4,   12,    4,   13,
-        /* N1 B1 */    4,   12,    4,   13,    5,   14,
-        /* N1 B2 */    4,   13,    5,   14,    5,   15,
-        /* N2 B0 */    4,   12,    4,   13,    5,   14,
-        /* N2 B1 */    4,   13,    5,   14,    5,   15,
+        /* N0 B1 */    2,    6,    8,   13,    4,   20,
+        /* N0 B2 */   -7,   16,   13,    5,    1,   12,
+        /* N1 B0 */    6,    7,    1,    8,    5,    8,
+        /* N1 B1 */   11,   31,    5,   13,    1,   12,
+        /* N1 B2 */   20,   37,    4,   15,   -1,    7,
+        /* N2 B0 */    5,   15,    4,    3,   -2,   14,
+        /* N2 B1 */   34,   37,    1,   14,    3,    8,
         /* N2 B2 */   13,   19,    5,   14,   -6,    0,
         /* unused */ 0, 0,
         // clang-format on
@@ -93,13 +96,13 @@ material_keyed_table const& get_secondary_pawnshield_table() {
         // clang-format off
         //         R0Q0  R0Q1  R1Q0  R1Q1  R2Q0  R2Q1
         /* N0 B0 */    9,   -6,   -2,   -4,   -1,    7,
-        /* N0 B1 */    1,    5,    1,    6,    2,    6,
-        /* N0 B2 */    1,    6,    2,    6,    2,    7,
-        /* N1 B0 */    1,    5,    1,    6,    2,    6,
-        /* N1 B1 */    1,    6,    2,    6,    2,    7,
-        /* N1 B2 */    2,    6,    2,    7,    2,    7,
-        /* N2 B0 */    1,    6,    2,    6,    2,    7,
-        /* N2 B1 */    2,    6,    2,    7,    2,    7,
+        /* N0 B1 */    8,   -3,    2,    2,    4,   15,
+        /* N0 B2 */   -7,   -7,   -7,   27,   -2,   -3,
+        /* N1 B0 */   -7,   -7,   -7,   -7,   -7,    1,
+        /* N1 B1 */   -1,    1,    1,   12,   -2,    5,
+        /* N1 B2 */   -6,   -7,   -5,   17,   -2,    2,
+        /* N2 B0 */    4,   -7,   12,   17,    6,    2,
+        /* N2 B1 */   -7,   36,   -3,    3,   -5,    3,
         /* N2 B2 */   51,   62,    4,    2,   -7,   -4,
         /* unused */ 0, 0,
         // clang-format on
@@ -113,13 +116,13 @@ material_keyed_table const& get_open_files_table() {
         // clang-format off
         //         R0Q0  R0Q1  R1Q0  R1Q1  R2Q0  R2Q1
         /* N0 B0 */   -6,   -6,   -9,  -24,   -2,  -26,
-        /* N0 B1 */   -2,  -13,   -7,  -18,  -12,  -23,
-        /* N0 B2 */   -3,  -14,   -8,  -19,  -13,  -24,
-        /* N1 B0 */   -2,  -13,   -7,  -18,  -12,  -23,
-        /* N1 B1 */   -3,  -14,   -8,  -19,  -13,  -24,
-        /* N1 B2 */   -3,  -15,   -8,  -20,  -13,  -25,
-        /* N2 B0 */   -3,  -14,   -8,  -19,  -13,  -24,
-        /* N2 B1 */   -3,  -15,   -8,  -20,  -13,  -25,
+        /* N0 B1 */    3,  -11,    8,  -16,   -8,  -33,
+        /* N0 B2 */    3,  -18,   -8,  -20,  -28,  -29,
+        /* N1 B0 */   -3,   -8,   10,  -10,  -12,  -23,
+        /* N1 B1 */   14,  -16,   -2,  -12,  -15,  -19,
+        /* N1 B2 */   18,  -13,    4,  -15,  -21,  -26,
+        /* N2 B0 */    6,  -28,   -5,  -16,  -17,  -22,
+        /* N2 B1 */   12,  -48,    2,  -19,  -12,  -20,
         /* N2 B2 */   -7,  -48,  -28,   -8,  -30,  -28,
         /* unused */ 0, 0,
         // clang-format on

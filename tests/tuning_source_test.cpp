@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace varnel::tuning {
 namespace {
@@ -19,11 +21,37 @@ std::string read_source(char const* name) {
     return text.str();
 }
 
-// The numbers of the diagram or grid line that starts with `head`, after `after`.
-std::string line_after(std::string const& text, std::string const& after, std::string const& head) {
-    auto const from = text.find(after);
-    auto const at = text.find(head, from);
-    return text.substr(at, text.find('\n', at) - at);
+// The first `count` numbers after `head` in `text`, comments skipped.
+std::vector<int> numbers_after(std::string const& text, std::string const& head,
+                               std::size_t count) {
+    std::vector<int> numbers;
+    std::size_t at = text.find(head);
+    if (at == std::string::npos) return numbers;
+    at += head.size();
+    while (numbers.size() < count && at < text.size()) {
+        auto const digit = [&](std::size_t i) {
+            return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+        };
+        if (text.compare(at, 2, "/*") == 0) {
+            at = text.find("*/", at) + 2;
+        } else if (text.compare(at, 2, "//") == 0) {
+            at = text.find('\n', at);
+        } else if (digit(at) || (text[at] == '-' && digit(at + 1))) {
+            std::size_t used = 0;
+            numbers.push_back(std::stoi(text.substr(at, 12), &used));
+            at += used;
+        } else {
+            ++at;
+        }
+    }
+    return numbers;
+}
+
+std::vector<std::size_t> line_lengths(std::string const& text) {
+    std::vector<std::size_t> lengths;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) lengths.push_back(line.size());
+    return lengths;
 }
 
 // Writing the engine's own values changes nothing: the writer reads the diagrams and grids the
@@ -41,44 +69,55 @@ TEST(TableSource, CurrentValuesRewriteToTheSameText) {
     }
 }
 
+// Every number lands in its cell (diagrams rank 8 first, grids by key) and keeps its column.
 TEST(TableSource, ValuesLandInTheirCellsAndColumns) {
     auto values = current_parameters();
     values[piece_square_index(default_half, knight, sq("a8"))] = 34;
     values[piece_square_index(default_half, knight, sq("f3"))] = 501;
     values[piece_square_index(endgame_half, queen, sq("h1"))] = 899;
-    values[keyed_index(keyed_table::open_files, 6)] = -40; // N0 B1, first column
-    values[keyed_index(keyed_table::open_files, 47)] = 0;  // N2 B1, last column
+    values[piece_square_index(default_half, queen, sq("b2"))] = -58;
+    values[keyed_index(keyed_table::open_files, 6)] = -40;
+    values[keyed_index(keyed_table::open_files, 47)] = 0;
     values[keyed_index(keyed_table::castling_rights, 6)] = 100;
 
     std::string const squares = read_source("piece_square_tables.cpp");
     auto const pst = with_piece_square_values(squares, values);
     ASSERT_TRUE(pst);
-    std::string const knight_diagram = "constexpr diagram default_knight{";
-    EXPECT_EQ(line_after(*pst, knight_diagram, "       34,"),
-              "       34,   260,   283,   295,   295,   283,   260,   285,");
-    // Rank 3 is the sixth line of the diagram.
-    auto from = pst->find(knight_diagram) + knight_diagram.size() + 1;
-    for (int i = 0; i < 5; ++i) from = pst->find('\n', from) + 1;
-    EXPECT_EQ(pst->substr(from, pst->find('\n', from) - from),
-              "      287,   275,   288,   313,   313,   501,   275,   287,");
-    // Rank 1 is the diagram's last line.
-    auto const queen_end = pst->find("\n};", pst->find("constexpr diagram endgame_queen{"));
-    auto const rank1 = pst->rfind('\n', queen_end - 1) + 1;
-    EXPECT_EQ(pst->substr(rank1, queen_end - rank1),
-              "      810,   815,   820,   825,   825,   820,   815,   899,");
+    EXPECT_EQ(line_lengths(*pst), line_lengths(squares));
+    constexpr char const* names[6] = {"pawn", "knight", "bishop", "rook", "queen", "king"};
+    for (phase_half half : {default_half, endgame_half})
+        for (piece_type p : {pawn, knight, bishop, rook, queen, king}) {
+            std::string const head = std::string("constexpr diagram ") +
+                                     (half == default_half ? "default_" : "endgame_") + names[p] +
+                                     "{";
+            std::vector<int> expected;
+            for (int rank = 7; rank >= 0; --rank)
+                for (int file = 0; file < 8; ++file)
+                    expected.push_back(
+                        values[piece_square_index(half, p, make_square(file, rank))]);
+            EXPECT_EQ(numbers_after(*pst, head, 64), expected) << head;
+        }
 
     std::string const grids = read_source("material_tables.cpp");
     auto const keyed = with_keyed_values(grids, values);
     ASSERT_TRUE(keyed);
-    EXPECT_EQ(line_after(*keyed, "get_open_files_table() {", "/* N0 B1 */"),
-              "/* N0 B1 */  -40,  -13,   -7,  -18,  -12,  -23,");
-    EXPECT_EQ(line_after(*keyed, "get_open_files_table() {", "/* N2 B1 */"),
-              "/* N2 B1 */   -3,  -15,   -8,  -20,  -13,    0,");
-    EXPECT_EQ(line_after(*keyed, "get_castling_rights_table() {", "/* N0 B1 */"),
-              "/* N0 B1 */  100,   17,    5,   19,    6,   21,");
+    EXPECT_EQ(line_lengths(*keyed), line_lengths(grids));
+    constexpr char const* getters[keyed_table_count] = {
+        "get_castling_rights_table() {", "get_kingsquare_attacker_table() {",
+        "get_primary_pawnshield_table() {", "get_secondary_pawnshield_table() {",
+        "get_open_files_table() {"};
+    for (std::size_t t = 0; t < keyed_table_count; ++t) {
+        std::string const from = getters[t];
+        auto const at = keyed->find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        std::vector<int> expected;
+        for (unsigned k = 0; k < keyed_entries; ++k)
+            expected.push_back(values[keyed_index(keyed_table(t), k)]);
+        EXPECT_EQ(numbers_after(keyed->substr(at), "/* N0 B0 */", keyed_entries), expected) << from;
+    }
     // The phase grid is not a fitted table and stays as it is.
-    EXPECT_EQ(line_after(*keyed, "get_phase_factor_table() {", "/* N0 B1 */"),
-              line_after(grids, "get_phase_factor_table() {", "/* N0 B1 */"));
+    EXPECT_EQ(numbers_after(*keyed, "get_phase_factor_table() {", 54),
+              numbers_after(grids, "get_phase_factor_table() {", 54));
 }
 
 TEST(TableSource, MalformedSourcesAreRefused) {
