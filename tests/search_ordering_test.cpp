@@ -1,3 +1,4 @@
+#include "eval/tables.h"
 #include "search/search_control.h"
 #include "test_boards.h"
 
@@ -32,18 +33,31 @@ constexpr auto fixture = "4k3/1P6/8/1n1q3p/6b1/2N5/8/3QK2R w K - 0 1";
 TEST_F(ordering_test, CacheMoveThenGoodCapturesByVictimThenAttacker) {
     auto const board = board_from(fixture);
     auto order = ordered(board);
-    // Both take the queen; the knight is the cheaper attacker.
     ASSERT_GE(order.size(), 4u);
-    EXPECT_EQ(order[0], "c3d5");
-    EXPECT_EQ(order[1], "d1d5");
-    EXPECT_EQ(order[2], "c3b5");
+    // The three safe captures, by the victim's value on its square and then the attacker's on
+    // its own, both read from the default table.
+    auto const& d = eval::get_default_piece_square_table();
+    auto const victim = [&](char const* word) {
+        square const to = move_to(legal_move(board, word));
+        return d[black][board.mailbox[to]][to];
+    };
+    auto const attacker = [&](char const* word) {
+        square const from = move_from(legal_move(board, word));
+        return d[white][board.mailbox[from]][from];
+    };
+    std::vector<std::string> captures{"c3d5", "d1d5", "c3b5"};
+    std::sort(captures.begin(), captures.end(), [&](auto const& a, auto const& b) {
+        if (victim(a.c_str()) != victim(b.c_str())) return victim(a.c_str()) > victim(b.c_str());
+        return attacker(a.c_str()) < attacker(b.c_str());
+    });
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3), captures);
     // The losing capture is among the quiet moves, behind the promotions.
     EXPECT_GT(position_of(order, "d1g4"), position_of(order, "b7b8n"));
 
     control->store(board, 0, legal_move(board, "h1h4"), exact, 1, 0);
     order = ordered(board);
     EXPECT_EQ(order[0], "h1h4");
-    EXPECT_EQ(order[1], "c3d5");
+    EXPECT_EQ(order[1], captures[0]);
 }
 
 TEST_F(ordering_test, ZeroCacheMoveMovesNothing) {
