@@ -184,10 +184,7 @@ Score default_evaluation(chessboard const& board, Params const& params) {
     side const s = board.side_to_move;
     side const o = opponent(s);
 
-    std::array<weight_pair, term_count> const weights{
-        params.isolated_pawn,  params.backward_pawn,  params.doubled_pawn,
-        params.passed_pawn,    params.protected_pawn, params.knight_outpost,
-        params.rook_open_file, params.square_control, params.threatened_pieces};
+    auto const weights = term_weights(params);
     int default_half = t[s].pst_default - t[o].pst_default;
     int endgame_half = t[s].pst_endgame - t[o].pst_endgame;
     for (std::size_t i = 0; i < term_count; ++i) {

@@ -37,6 +37,13 @@ struct evaluation_parameters_t {
     material_keyed_table const& phase_factor_table;
 };
 
+// The nine terms' weight pairs, in the order of `term` below.
+inline std::array<weight_pair, 9> term_weights(evaluation_parameters_t const& params) {
+    return {params.isolated_pawn,  params.backward_pawn,  params.doubled_pawn,
+            params.passed_pawn,    params.protected_pawn, params.knight_outpost,
+            params.rook_open_file, params.square_control, params.threatened_pieces};
+}
+
 // The engine's one weight set, read from the table getters.
 evaluation_parameters_t make_evaluation_parameters();
 

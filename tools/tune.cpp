@@ -89,8 +89,7 @@ bool load(std::string const& path, tuning::training_set& data, load_counts& coun
         double const white_view = tuning::linear_value(*lp, current);
         double const v = board->side_to_move == white ? white_view : -white_view;
         int const evaluated = eval::default_evaluation<int>(*board, params);
-        if (evaluated != int(v) &&
-            !(std::abs(v - std::round(v)) < 1e-6 && std::abs(evaluated - v) < 1 + 1e-6)) {
+        if (!tuning::agrees_with_evaluation(evaluated, v)) {
             if (counts.disagreements++ < 10)
                 std::fprintf(stderr, "linear form %f, evaluation %d: %s\n", v, evaluated,
                              line.c_str());

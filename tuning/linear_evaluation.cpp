@@ -58,10 +58,7 @@ std::optional<linear_position> linearise(chessboard const& board,
 
     // The weighted terms and mobility, as the evaluation counts them.
     auto const t = eval::collect_side_terms(board, params);
-    std::array<eval::weight_pair, eval::term_count> const weights{
-        params.isolated_pawn,  params.backward_pawn,  params.doubled_pawn,
-        params.passed_pawn,    params.protected_pawn, params.knight_outpost,
-        params.rook_open_file, params.square_control, params.threatened_pieces};
+    auto const weights = eval::term_weights(params);
     int fixed_default = 0, fixed_endgame = 0;
     for (std::size_t i = 0; i < eval::term_count; ++i) {
         int const diff = t[white].counts[i] - t[black].counts[i];
@@ -185,9 +182,7 @@ std::vector<std::string> check_linear_form(std::vector<chessboard> const& boards
         }
         double const white_view = linear_value(*lp, values);
         double const v = board.side_to_move == white ? white_view : -white_view;
-        bool const agrees = evaluated == int(v) || (std::abs(v - std::round(v)) < 1e-6 &&
-                                                    std::abs(evaluated - v) < 1 + 1e-6);
-        if (!agrees)
+        if (!agrees_with_evaluation(evaluated, v))
             problems.push_back(std::string(tables) + ": evaluation " + std::to_string(evaluated) +
                                ", linear form " + std::to_string(v));
     };

@@ -12,6 +12,7 @@
 #include "eval/evaluation.h"
 #include "tuning/evaluation_parameters.h"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,6 +60,13 @@ double linear_value(linear_position const& p, Values const& values) {
 } // namespace varnel::tuning
 
 namespace varnel::tuning {
+
+// Whether the evaluation's integer is the linear value `v` (side to move's view) truncated
+// towards zero; within 1e-6 of an integer, rounding in the sum may land on either side of it.
+inline bool agrees_with_evaluation(int evaluated, double v) {
+    return evaluated == int(v) ||
+           (std::abs(v - std::round(v)) < 1e-6 && std::abs(evaluated - v) < 1 + 1e-6);
+}
 
 // Positions met along random games from the start position, every kind of material included, for
 // checking the linear form. The same count and seed give the same positions.
