@@ -63,19 +63,24 @@ struct visited_nodes_t {
     }
 };
 
-// Aborts the tree search once "stop" (or a new position, or quit) was read, the time ran out or
-// the node limit was reached.
+// Aborts the tree search once "stop" (or a new position, or quit) was read, the time ran out
+// (not counted while pondering) or the node limit was reached.
 struct abort_search_t {
     stop_request_t stop;
     std::atomic<uci::debug_setting> const* debug_state;
     time_manager const* timer;
     visited_nodes_t visited;
     std::uint64_t node_limit;
+    // Set while a search that plays on after "ponderhit" still ponders: the clock waits.
+    std::atomic<bool> const* pondering;
 
     // Without a node limit the count is not taken: with helpers it would read every thread's
     // counters at every node.
     bool operator()() const {
-        return stop.requested() || (timer != nullptr && timer->has_timed_out()) ||
+        return stop.requested() ||
+               (timer != nullptr &&
+                (pondering == nullptr || !pondering->load(std::memory_order_relaxed)) &&
+                timer->has_timed_out()) ||
                (node_limit != no_node_limit && visited() >= node_limit);
     }
     static constexpr std::uint64_t no_node_limit = ~std::uint64_t(0);
@@ -130,38 +135,79 @@ move morvath::search(Control ctl, Settings settings) {
     auto const start = clock::now();
 
     control.reset_counters();
-    control.root_moves = detail::allowed_root_moves(board, settings.search_moves);
+    answer_pv.clear();
+    move_list const allowed = detail::allowed_root_moves(board, settings.search_moves);
 
-    // An infinite or pondering search runs until "stop", whatever the clock says.
+    // A pondering search that plays on after "ponderhit" keeps the clock of its "go" from the
+    // start, but the clock only counts against it once the guess is confirmed. One that does not
+    // play on, and an infinite search, run until "stop", whatever the clock says.
+    std::atomic<bool> const* const pondering = settings.ponder ? ctl.pondering : nullptr;
+    auto const still_pondering = [pondering] {
+        return pondering != nullptr && pondering->load(std::memory_order_relaxed);
+    };
     std::optional<time_manager> timer;
-    if (!settings.infinite && !settings.ponder &&
+    if (!settings.infinite && (!settings.ponder || pondering != nullptr) &&
         (settings.time_left[board.side_to_move] || settings.move_time))
         timer.emplace(detail::make_time_settings(settings, board.side_to_move, move_overhead_ms),
                       board.side_to_move, settings.received.value_or(start));
 
     // The helper threads search while this function runs and are idle again before it returns,
-    // however it returns.
+    // however it returns. With several lines they search the position as for one.
     struct helpers_running {
         search_helpers& helpers;
         ~helpers_running() { helpers.stop_and_wait(); }
     };
-    helpers.start(board, control.root_moves, last);
+    helpers.start(board, allowed, last);
     helpers_running const running{helpers};
 
     std::uint64_t visited_before = 0;
     detail::visited_nodes_t const visited{&control, &visited_before, &helpers};
     std::uint64_t const node_limit = settings.nodes.value_or(detail::abort_search_t::no_node_limit);
-    detail::abort_search_t const abort{ctl.stop, ctl.debug_state, timer ? &*timer : nullptr,
-                                       visited, node_limit};
+    detail::abort_search_t const abort{ctl.stop,  ctl.debug_state, timer ? &*timer : nullptr,
+                                       visited,   node_limit,      pondering};
 
-    result_t result;
-    {
+    // MultiPV: line j searches the root without the first moves of lines 0..j-1, so there are
+    // never more lines than moves to search.
+    std::size_t const line_count =
+        multipv <= 1 ? 1
+                     : std::clamp<std::size_t>(
+                           allowed.empty() ? board.list_moves().size() : allowed.size(), 1,
+                           multipv);
+    bool const numbered_lines = multipv > 1;
+    // Sets the root moves of the line that follows `earlier`. Line 0 searches the allowed moves
+    // (all of them when the list is empty), with the root's cache entry; the others search a
+    // restricted root, which neither reads nor writes that entry (an exact hit there would bring
+    // back an excluded move).
+    auto const set_root_for_line_after = [&](std::vector<result_t> const& earlier) {
+        control.root_moves = allowed;
+        if (earlier.empty()) return;
+        move_list remaining;
+        for (move m : allowed.empty() ? board.list_moves() : allowed)
+            if (std::none_of(earlier.begin(), earlier.end(),
+                             [m](result_t const& line) { return line.pv[0] == m; }))
+                remaining.push_back(m);
+        control.root_moves = remaining;
+    };
+    auto const best_first = [](std::vector<result_t>& lines) {
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](result_t const& a, result_t const& b) { return a.score > b.score; });
+    };
+
+    std::vector<result_t> lines;
+    lines.reserve(line_count);
+    while (lines.size() < line_count) {
+        set_root_for_line_after(lines);
         chessboard scratch = board;
         control.reset_for_root_search();
-        result.score = negamax(scratch, control, alpha_beta_pruning<int>{-full_window, full_window},
-                               never_abort{}, 1, 1);
-        result.pv = control.pv_table[0];
+        result_t line;
+        line.score = negamax(scratch, control, alpha_beta_pruning<int>{-full_window, full_window},
+                             never_abort{}, 1, 1);
+        line.pv = control.pv_table[0];
+        // Only a root without moves yields no line, and then there is just this one.
+        if (line.pv.empty() && !lines.empty()) break;
+        lines.push_back(line);
     }
+    best_first(lines);
 
     // One attempt at depth i inside a window; throws when aborted.
     auto const attempt = [&](alpha_beta_pruning<int> window, unsigned i) {
@@ -170,7 +216,10 @@ move morvath::search(Control ctl, Settings settings) {
         return negamax(scratch, control, window, abort, i, i);
     };
 
-    auto const iterate = [&](result_t const& previous, unsigned i) -> std::optional<result_t> {
+    // The next depth of one line. Only the first line's instability buys time: the others do
+    // not decide the move.
+    auto const iterate = [&](result_t const& previous, unsigned i,
+                             bool first_line) -> std::optional<result_t> {
         int const s = previous.score;
         if (debug_on())
             ctl.io.write_line("info string ", "lastEval ", s, " min ",
@@ -200,14 +249,30 @@ move morvath::search(Control ctl, Settings settings) {
                 window.alpha = -full_window;
             else
                 window.beta = full_window;
-            if (timer && (failed_low || v < 300)) timer->extend();
+            if (timer && first_line && !still_pondering() && (failed_low || v < 300))
+                timer->extend();
             if (abort()) return std::nullopt;
         }
     };
 
+    std::vector<result_t> next_lines;
+    next_lines.reserve(lines.size());
     for (unsigned i = 0;;) {
-        if (auto next = iterate(result, i)) {
-            result = *next;
+        // An iteration counts only once every line is done: a stopped one reports nothing of its
+        // own, and the answer stays the last complete iteration's. The first pass only settles in
+        // the quiescence search or answers from the cache; with several lines its answers could
+        // repeat a first move, so the depth-one lines just found stand for it.
+        next_lines.clear();
+        if (i == 0 && lines.size() > 1) next_lines = lines;
+        for (std::size_t j = next_lines.size(); j < lines.size(); ++j) {
+            set_root_for_line_after(next_lines);
+            auto next = iterate(lines[j], i, j == 0);
+            if (!next) break;
+            next_lines.push_back(*next);
+        }
+        if (next_lines.size() == lines.size()) {
+            best_first(next_lines);
+            lines.swap(next_lines);
             ++i;
         }
 
@@ -218,11 +283,21 @@ move morvath::search(Control ctl, Settings settings) {
             std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count(), 1);
         std::uint64_t const nodes = visited();
         auto const nps = static_cast<std::uint64_t>(double(nodes) * 1e6 / double(elapsed_us));
-        auto const [kind, value] = detail::score_text(result.score);
-        ctl.io.write_line("info depth ", i, " seldepth ", control.seldepth.load(), " score ", kind,
-                          value, " nodes ", nodes, " nps ", nps, " hashfull ", control.hashfull(),
-                          " time ", static_cast<long long>(elapsed_ms), " pv",
-                          detail::pv_text(result.pv));
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            auto const [kind, value] = detail::score_text(lines[j].score);
+            if (numbered_lines)
+                ctl.io.write_line("info depth ", i, " seldepth ", control.seldepth.load(),
+                                  " multipv ", j + 1, " score ", kind, value, " nodes ", nodes,
+                                  " nps ", nps, " hashfull ", control.hashfull(), " time ",
+                                  static_cast<long long>(elapsed_ms), " pv",
+                                  detail::pv_text(lines[j].pv));
+            else
+                ctl.io.write_line("info depth ", i, " seldepth ", control.seldepth.load(),
+                                  " score ", kind, value, " nodes ", nodes, " nps ", nps,
+                                  " hashfull ", control.hashfull(), " time ",
+                                  static_cast<long long>(elapsed_ms), " pv",
+                                  detail::pv_text(lines[j].pv));
+        }
         if (debug_on()) {
             ctl.io.write_line("info string ", "number of cache hits: ", control.cache_hits.load());
             ctl.io.write_line("info string ",
@@ -236,14 +311,32 @@ move morvath::search(Control ctl, Settings settings) {
 
         // Whatever would abort the next attempt at its first node (stop, time-out, node limit)
         // ends the search here instead.
-        if (abort() || (timer && timer->soft_limit_passed()) || i > last ||
-            (settings.mate && detail::mates_within(result.score, *settings.mate)))
+        if (abort() || (timer && !still_pondering() && timer->soft_limit_passed()) || i > last ||
+            (settings.mate && detail::mates_within(lines[0].score, *settings.mate)))
             break;
     }
 
     timer.reset();
     control.root_moves.clear();
-    return result.pv.empty() ? move(0) : result.pv[0];
+    answer_pv = lines[0].pv;
+    return answer_pv.empty() ? move(0) : answer_pv[0];
+}
+
+// The reply to expect after `best`: the answer's principal variation's second move, or else the
+// cache's move for the position after it; zero when neither is a legal reply. A line's later
+// moves come from the cache and another thread may have written it, so the move is checked.
+inline move morvath::ponder_move(move best) const {
+    if (best == 0) return 0;
+    chessboard after = board;
+    [[maybe_unused]] auto const undo = after.do_move(best);
+    move_list const replies = after.list_moves();
+    auto const legal = [&replies](move m) {
+        return m != 0 && std::find(replies.begin(), replies.end(), m) != replies.end();
+    };
+    if (answer_pv.size() >= 2 && answer_pv[0] == best && legal(answer_pv[1])) return answer_pv[1];
+    if (auto const hit = control.cached_eval(after, 0); hit && legal(hit->best_move))
+        return hit->best_move;
+    return 0;
 }
 
 } // namespace varnel::engine

@@ -25,12 +25,14 @@ struct stop_request_t {
     bool requested() const { return stops->load(std::memory_order_relaxed) != issued_at; }
 };
 
-// What a "go" job hands the search: the stop request, the console and the debug setting.
+// What a "go" job hands the search: the stop request, the console and the debug setting, and for
+// a pondering search that plays on after "ponderhit", the flag that is set until then.
 template <class IO>
 struct control_t {
     stop_request_t stop;
     IO io;
     std::atomic<uci::debug_setting>* debug_state;
+    std::atomic<bool> const* pondering = nullptr;
 };
 
 class morvath {
@@ -49,21 +51,34 @@ class morvath {
     search_helpers helpers;
     void set_threads(int threads) { helpers.resize(std::size_t(threads - 1), control); }
 
+    // How many best lines each iteration searches and reports ("MultiPV").
+    unsigned multipv = 1;
+
+    // The principal variation of the last answer (empty when there was none).
+    pv_line answer_pv;
+
     // The options "uci" lists and "setoption" changes; an option's place in the list is its
     // index. Hash is the cache size in MiB, Move Overhead the lag above in milliseconds, and
-    // Clear Hash empties the cache as a new game does, and Threads is the number of threads that
-    // search.
-    inline static std::array<uci::option_description, 4> const option_list{{
+    // Clear Hash empties the cache as a new game does, Threads is the number of threads that
+    // search, MultiPV the number of lines, and Ponder, which the protocol adapter keeps, whether
+    // the answer names a move to ponder on and a pondering search plays on after "ponderhit".
+    inline static std::array<uci::option_description, 6> const option_list{{
         {"Hash", uci::option_value<uci::option_type::spin>{32, 0, 4096}},
         {"Move Overhead", uci::option_value<uci::option_type::spin>{0, 0, 5000}},
         {"Clear Hash", uci::option_value<uci::option_type::button>{}},
         {"Threads", uci::option_value<uci::option_type::spin>{1, 1, 256}},
+        {"MultiPV", uci::option_value<uci::option_type::spin>{1, 1, 256}},
+        {"Ponder", uci::option_value<uci::option_type::check>{false}},
     }};
 
     // Searches the current board within the limits of `settings` and returns the move to play
     // (the zero move when there is none). Defined in search/driver.h.
     template <class Control, class Settings>
     move search(Control control, Settings settings);
+
+    // A legal reply to `best` to ponder on after the last search, or the zero move. Defined in
+    // search/driver.h.
+    move ponder_move(move best) const;
 };
 
 } // namespace varnel::engine

@@ -28,6 +28,8 @@ lines const uci_reply{"id name morvath v0.1",
                       "option name Move Overhead type spin default 0 min 0 max 5000",
                       "option name Clear Hash type button",
                       "option name Threads type spin default 1 min 1 max 256",
+                      "option name MultiPV type spin default 1 min 1 max 256",
+                      "option name Ponder type check default false",
                       "uciok"};
 
 // Starts a search that runs until it is stopped and waits until it has reported a depth, so

@@ -149,7 +149,9 @@ TEST(Wrapper, AnswersAtOnceWhileASearchRuns) {
                      "option name Hash type spin default 32 min 0 max 4096",
                      "option name Move Overhead type spin default 0 min 0 max 5000",
                      "option name Clear Hash type button",
-                     "option name Threads type spin default 1 min 1 max 256", "uciok"}));
+                     "option name Threads type spin default 1 min 1 max 256",
+                     "option name MultiPV type spin default 1 min 1 max 256",
+                     "option name Ponder type check default false", "uciok"}));
     EXPECT_EQ(a.debug_state.load(), debug_setting::on);
     a.stop();
     ASSERT_TRUE(log.wait_for("bestmove"));
@@ -464,7 +466,7 @@ struct many_options_engine : quick_engine {
         {"Hash", option_value<option_type::spin>{32, 0, 4096}},
         {"Style", option_value<option_type::combo>{{"Solid", "Wild"}}},
         {"Path", option_value<option_type::string>{"here"}},
-        {"Ponder", option_value<option_type::check>{false}},
+        {"Own Book", option_value<option_type::check>{false}},
         {"Clear Hash", option_value<option_type::button>{}},
     }};
 };
@@ -482,8 +484,9 @@ TEST(Wrapper, OptionsWithoutASetterAreReportedAfterTheirChecks) {
          {"info string Combo entry not found ;_; ;_;",
           "info string Option 'Style' found, but failed to parse its value"}},
         {{"Path", "a b"}, {"info string Option 'Path" + unsupported + "2...)"}},
-        {{"Ponder", "true"}, {"info string Option 'Ponder" + unsupported + "3...)"}},
-        {{"Ponder", "yes"}, {"info string Option 'Ponder' found, but failed to parse its value"}},
+        {{"Own Book", "true"}, {"info string Option 'Own Book" + unsupported + "3...)"}},
+        {{"Own Book", "yes"},
+         {"info string Option 'Own Book' found, but failed to parse its value"}},
         {{"Clear Hash", ""}, {}},
         {{"Hash", "2"}, {}},
     };

@@ -88,13 +88,17 @@ struct counting_io {
 
 int main(int argc, char** argv) {
     int const depth = argc > 1 ? std::atoi(argv[1]) : 11;
+    // Several lines per search (MultiPV) show what analysis costs against one.
+    int const lines = argc > 2 ? std::atoi(argv[2]) : 1;
     // Depth 0 would mean the deepest search there is: a bench that never ends.
-    if (depth <= 0) {
-        std::fprintf(stderr, "usage: %s [DEPTH]   (DEPTH at least 1)\n", argv[0]);
+    if (depth <= 0 || lines <= 0 || lines > 256) {
+        std::fprintf(stderr, "usage: %s [DEPTH [LINES]]   (DEPTH at least 1, LINES 1 to 256)\n",
+                     argv[0]);
         return 2;
     }
     // 32 MiB of cache: keep it off the stack.
     auto const engine = std::make_unique<varnel::engine::morvath>();
+    engine->multipv = unsigned(lines);
     std::atomic<std::uint64_t> stops{0}; // never raised: every search runs to its depth
     std::atomic<uci::debug_setting> debug{uci::debug_setting::off};
     std::uint64_t total = 0;
@@ -119,7 +123,8 @@ int main(int argc, char** argv) {
     auto const ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();
-    std::printf("positions %zu depth %d time %lld ms nps %llu\n", std::size(positions), depth,
+    std::printf("positions %zu depth %d%s time %lld ms nps %llu\n", std::size(positions), depth,
+                lines > 1 ? (" lines " + std::to_string(lines)).c_str() : "",
                 static_cast<long long>(ms),
                 static_cast<unsigned long long>(total * 1000 / std::uint64_t(ms > 0 ? ms : 1)));
     std::printf("nodes %llu\n", static_cast<unsigned long long>(total));

@@ -80,11 +80,17 @@ class wrapper {
             "register is not implemented yet, as it is not needed for my engine ;-)\n");
     }
 
-    // A pondering search has no clock of its own; once the guess is confirmed it answers with
-    // what it found. Without one to answer, the command means nothing here.
+    // Confirms the guess of a pondering search. With the Ponder option set, the search goes on
+    // under the clock of its "go", counted from when "go" was read, so the time spent pondering
+    // is not lost; when that time is already spent it answers at once. Without it, a pondering
+    // search has no clock of its own and answers at once with what it found. Without a pondering
+    // search, the command means nothing here.
     void ponderhit() {
         if (pondering.exchange(false)) {
-            request_stop();
+            if (ponder_plays_on)
+                wake_waiting_answers();
+            else
+                request_stop();
             return;
         }
         io.write_diagnostic(
@@ -127,31 +133,47 @@ class wrapper {
         if (!settings.received) settings.received = std::chrono::steady_clock::now();
         if (debug_state.load() == debug_setting::on) write_search_echo(settings);
         pondering.exchange(settings.ponder);
+        bool const plays_on = settings.ponder && ponder_enabled;
+        bool const names_ponder_move = ponder_enabled;
+        ponder_plays_on = plays_on;
         std::uint64_t const issued_at = stops.load();
         newest_search_issued_at = issued_at;
         searches_in_flight.fetch_add(1);
-        queue_job([this, settings, issued_at]() mutable {
+        queue_job([this, settings, issued_at, plays_on, names_ponder_move]() mutable {
             engine::stop_request_t const stop{&stops, issued_at};
             move best = 0;
+            move reply = 0;
             bool has_position = false;
             {
                 std::lock_guard lock(engine_mutex);
                 has_position = engine.has_position;
                 if (has_position) {
                     restrict_to_legal_moves(settings);
-                    best = engine.search(engine::control_t<IO>{stop, io, &debug_state}, settings);
+                    best = engine.search(engine::control_t<IO>{stop, io, &debug_state,
+                                                               plays_on ? &pondering : nullptr},
+                                         settings);
+                    if (names_ponder_move) reply = engine.ponder_move(best);
                 }
             }
             if (!has_position)
                 io.write_diagnostic(
                     "No position to search: send \"position\" or \"ucinewgame\" first");
             // An infinite or pondering search answers only when told to, even when it ran out of
-            // depth (or had nothing to search) long before.
-            if (settings.infinite || settings.ponder)
-                while (!stop.requested()) stops.wait(issued_at);
+            // depth (or had nothing to search) long before; one that plays on after "ponderhit"
+            // answers once that came and the search is done.
+            if (settings.infinite || settings.ponder) {
+                auto const may_answer = [&] {
+                    return stop.requested() ||
+                           (plays_on && !settings.infinite && !pondering.load());
+                };
+                for (auto seen = wakeups.load(); !may_answer(); seen = wakeups.load())
+                    wakeups.wait(seen);
+            }
             // "0000" is the protocol's null move: no legal move, or nothing to search.
             if (best == 0)
                 io.write_line("bestmove ", "0000");
+            else if (reply != 0)
+                io.write_line("bestmove ", move_text(best), " ponder ", move_text(reply));
             else
                 io.write_line("bestmove ", move_text(best));
             searches_in_flight.fetch_sub(1);
@@ -174,6 +196,13 @@ class wrapper {
             io.write_diagnostic("Option '", value.name, "' found, but failed to parse its value");
             return;
         }
+        // Ponder changes how the following commands are handled, not the engine: it is kept here
+        // and takes effect at once.
+        if (auto const* flag = std::get_if<bool>(&*conversion.value);
+            flag && options[index].name == "Ponder") {
+            ponder_enabled = *flag;
+            return;
+        }
         auto job = option_job(options[index].name, *conversion.value);
         if (!job) {
             io.write_diagnostic("Option '", value.name,
@@ -185,8 +214,8 @@ class wrapper {
         queue_job(std::move(job));
     }
 
-    // Touched by the command loop's thread: io, stops, debug_state, pondering, the search
-    // counts and jobs (push only). Everything in engine is touched only by jobs holding
+    // Touched by the command loop's thread: io, stops, debug_state, the pondering state, the
+    // search counts and jobs (push only). Everything in engine is touched only by jobs holding
     // engine_mutex.
     IO io;
     std::mutex engine_mutex;
@@ -198,6 +227,12 @@ class wrapper {
     std::atomic<debug_setting> debug_state{debug_setting::off};
     // Whether the last "go" was "go ponder", until a "ponderhit" ends it.
     std::atomic<bool> pondering{false};
+    // The Ponder option, and whether the last "go" was one that plays on after "ponderhit" (read
+    // and written on the command loop's thread only).
+    bool ponder_enabled = false;
+    bool ponder_plays_on = false;
+    // Raised by every stop and every "ponderhit": wakes a search that waits to answer.
+    std::atomic<std::uint64_t> wakeups{0};
     // Searches queued and not yet answered, and the stop count the newest was queued under (read
     // and written on the command loop's thread only). Searches answer in order, so while any is
     // in flight the newest is; it and all before it are stopped once the count has moved on.
@@ -221,7 +256,12 @@ class wrapper {
     // waiting for its "stop" wakes up too.
     void request_stop() {
         stops.fetch_add(1);
-        stops.notify_all();
+        wake_waiting_answers();
+    }
+
+    void wake_waiting_answers() {
+        wakeups.fetch_add(1);
+        wakeups.notify_all();
     }
 
     // A number as the engine's setters take it: a spin value as it is, a check value as 0 or 1.
@@ -264,6 +304,12 @@ class wrapper {
                     io.write_diagnostic("Could not start ", threads, " threads; searching with ",
                                         engine.helpers.size() + 1);
                 }
+                return true;
+            };
+        if (name == "MultiPV" && number)
+            return [this, lines = *number] {
+                std::lock_guard lock(engine_mutex);
+                engine.multipv = unsigned(lines);
                 return true;
             };
         if (name == "Clear Hash" && std::holds_alternative<std::monostate>(value))
