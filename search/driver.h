@@ -163,16 +163,14 @@ move morvath::search(Control ctl, Settings settings) {
     std::uint64_t visited_before = 0;
     detail::visited_nodes_t const visited{&control, &visited_before, &helpers};
     std::uint64_t const node_limit = settings.nodes.value_or(detail::abort_search_t::no_node_limit);
-    detail::abort_search_t const abort{ctl.stop,  ctl.debug_state, timer ? &*timer : nullptr,
-                                       visited,   node_limit,      pondering};
+    detail::abort_search_t const abort{ctl.stop, ctl.debug_state, timer ? &*timer : nullptr,
+                                       visited,  node_limit,      pondering};
 
     // MultiPV: line j searches the root without the first moves of lines 0..j-1, so there are
     // never more lines than moves to search.
+    move_list const searched = multipv > 1 && allowed.empty() ? board.list_moves() : allowed;
     std::size_t const line_count =
-        multipv <= 1 ? 1
-                     : std::clamp<std::size_t>(
-                           allowed.empty() ? board.list_moves().size() : allowed.size(), 1,
-                           multipv);
+        multipv <= 1 ? 1 : std::clamp<std::size_t>(searched.size(), 1, multipv);
     bool const numbered_lines = multipv > 1;
     // Sets the root moves of the line that follows `earlier`. Line 0 searches the allowed moves
     // (all of them when the list is empty), with the root's cache entry; the others search a
@@ -182,7 +180,7 @@ move morvath::search(Control ctl, Settings settings) {
         control.root_moves = allowed;
         if (earlier.empty()) return;
         move_list remaining;
-        for (move m : allowed.empty() ? board.list_moves() : allowed)
+        for (move m : searched)
             if (std::none_of(earlier.begin(), earlier.end(),
                              [m](result_t const& line) { return line.pv[0] == m; }))
                 remaining.push_back(m);
@@ -285,18 +283,13 @@ move morvath::search(Control ctl, Settings settings) {
         auto const nps = static_cast<std::uint64_t>(double(nodes) * 1e6 / double(elapsed_us));
         for (std::size_t j = 0; j < lines.size(); ++j) {
             auto const [kind, value] = detail::score_text(lines[j].score);
-            if (numbered_lines)
-                ctl.io.write_line("info depth ", i, " seldepth ", control.seldepth.load(),
-                                  " multipv ", j + 1, " score ", kind, value, " nodes ", nodes,
-                                  " nps ", nps, " hashfull ", control.hashfull(), " time ",
-                                  static_cast<long long>(elapsed_ms), " pv",
-                                  detail::pv_text(lines[j].pv));
-            else
-                ctl.io.write_line("info depth ", i, " seldepth ", control.seldepth.load(),
-                                  " score ", kind, value, " nodes ", nodes, " nps ", nps,
-                                  " hashfull ", control.hashfull(), " time ",
-                                  static_cast<long long>(elapsed_ms), " pv",
-                                  detail::pv_text(lines[j].pv));
+            // With one line the field is left out, so such output reads as it always has.
+            std::string const number =
+                numbered_lines ? " multipv " + std::to_string(j + 1) : std::string();
+            ctl.io.write_line("info depth ", i, " seldepth ", control.seldepth.load(), number,
+                              " score ", kind, value, " nodes ", nodes, " nps ", nps, " hashfull ",
+                              control.hashfull(), " time ", static_cast<long long>(elapsed_ms),
+                              " pv", detail::pv_text(lines[j].pv));
         }
         if (debug_on()) {
             ctl.io.write_line("info string ", "number of cache hits: ", control.cache_hits.load());

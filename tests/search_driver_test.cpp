@@ -1,4 +1,5 @@
 #include "info_line_check.h"
+#include "recording_io.h"
 #include "search/engine.h"
 #include "test_boards.h"
 #include "uci/search_settings.h"
@@ -17,21 +18,6 @@ using namespace varnel::testing;
 
 using testing::board_from;
 using testing::legal_move;
-
-// Keeps every line the search writes; can request a stop on a chosen line.
-struct recording_io {
-    std::vector<std::string>* lines;
-    std::atomic<std::uint64_t>* stops = nullptr;
-    std::string stop_on;
-
-    template <class... Pieces>
-    void write_line(Pieces const&... pieces) {
-        std::ostringstream text;
-        (text << ... << pieces);
-        lines->push_back(text.str());
-        if (stops && !stop_on.empty() && text.str() == stop_on) stops->fetch_add(1);
-    }
-};
 
 struct driver_test : ::testing::Test {
     std::unique_ptr<engine::morvath> engine = std::make_unique<engine::morvath>();

@@ -2,6 +2,7 @@
 // earlier lines' first moves, and reports the lines best first; a stopped iteration reports
 // nothing of its own.
 #include "info_line_check.h"
+#include "recording_io.h"
 #include "search/engine.h"
 #include "test_boards.h"
 #include "uci/move_text.h"
@@ -20,17 +21,6 @@ namespace varnel {
 namespace {
 
 using namespace varnel::testing;
-
-struct recording_io {
-    std::vector<std::string>* lines;
-
-    template <class... Pieces>
-    void write_line(Pieces const&... pieces) {
-        std::ostringstream text;
-        (text << ... << pieces);
-        lines->push_back(text.str());
-    }
-};
 
 // One reported line: its depth, its number, its score in centipawns (mates as +-100000) and its
 // moves.
@@ -53,8 +43,8 @@ reported_line read_line(std::string const& line) {
     EXPECT_TRUE(is_info_line(plain)) << line;
     reported_line r{std::stoi(field(line, "depth")), std::stoi(field(line, "multipv")), 0, {}};
     int const value = std::stoi(field(line, field(line, "score")));
-    r.score = field(line, "score") == "mate" ? (value > 0 ? 100000 - value : -100000 - value)
-                                             : value;
+    r.score =
+        field(line, "score") == "mate" ? (value > 0 ? 100000 - value : -100000 - value) : value;
     auto const pv_at = std::find(words.begin(), words.end(), "pv");
     r.pv.assign(pv_at + 1, words.end());
     return r;
@@ -69,8 +59,9 @@ struct multipv_test : ::testing::Test {
     move go(std::string const& fen, uci::search_settings settings) {
         engine->board = board_from(fen);
         lines.clear();
-        return engine->search(engine::control_t<recording_io>{{&stops, 0}, {&lines}, &debug},
-                              settings);
+        return engine->search(
+            engine::control_t<recording_io>{{&stops, 0}, recording_io{&lines, nullptr, ""}, &debug},
+            settings);
     }
 
     // The reports in groups of `count` lines: every group one depth, numbered 1..count, best
@@ -103,8 +94,8 @@ struct multipv_test : ::testing::Test {
                 }
                 group.push_back(r);
             }
-            EXPECT_EQ(first_moves.size(), count) << "first moves repeat at depth "
-                                                 << group[0].depth;
+            EXPECT_EQ(first_moves.size(), count)
+                << "first moves repeat at depth " << group[0].depth;
             out.push_back(group);
         }
         return out;
@@ -142,9 +133,9 @@ TEST_F(multipv_test, NoMoreLinesThanMovesToSearch) {
     };
     std::string const start(start_position_fen);
     std::vector<row> const rows{
-        {"k7/8/8/8/8/8/8/K7 w - - 0 1", {}, 3},            // three king moves
-        {"7k/8/8/8/8/8/6q1/7K w - - 0 1", {}, 1},          // one legal reply to the check
-        {start, {"a2a3", "h2h4", "g1f3"}, 3},             // "searchmoves" limits the lines
+        {"k7/8/8/8/8/8/8/K7 w - - 0 1", {}, 3},   // three king moves
+        {"7k/8/8/8/8/8/6q1/7K w - - 0 1", {}, 1}, // one legal reply to the check
+        {start, {"a2a3", "h2h4", "g1f3"}, 3},     // "searchmoves" limits the lines
         {start, {"b1c3", "e2e4"}, 2},
     };
     for (auto const& r : rows) {

@@ -1,6 +1,7 @@
 // The parallel search: helper threads share the cache and nothing else, never change what one
 // thread does, and never let an illegal or late answer out.
 #include "info_line_check.h"
+#include "recording_io.h"
 #include "search/engine.h"
 #include "test_boards.h"
 #include "uci/move_text.h"
@@ -20,17 +21,7 @@ namespace varnel {
 namespace {
 
 using testing::board_from;
-
-struct recording_io {
-    std::vector<std::string>* lines;
-
-    template <class... Pieces>
-    void write_line(Pieces const&... pieces) {
-        std::ostringstream text;
-        (text << ... << pieces);
-        lines->push_back(text.str());
-    }
-};
+using testing::recording_io;
 
 // The info lines without their timing fields, which differ from run to run.
 std::vector<std::string> untimed(std::vector<std::string> const& lines) {
@@ -57,8 +48,9 @@ struct threads_test : ::testing::Test {
     move go(engine::morvath& engine, std::string const& fen, uci::search_settings settings,
             std::vector<std::string>& lines) {
         engine.board = board_from(fen);
-        return engine.search(engine::control_t<recording_io>{{&stops, 0}, {&lines}, &debug},
-                             settings);
+        return engine.search(
+            engine::control_t<recording_io>{{&stops, 0}, recording_io{&lines, nullptr, ""}, &debug},
+            settings);
     }
     static uci::search_settings depth(std::uint32_t d) {
         uci::search_settings s;
