@@ -10,6 +10,10 @@
 //   - key equals the key computed from scratch;
 //   - checkers lists exactly the pieces checking the side to move (at most two);
 //   - move_history and key_history have the same length.
+//
+// Under Chess960 rules (`chess960`) each castling right names its rook's square in
+// castling_rooks, and a castling is the king moving onto that rook; otherwise the rooks are the
+// corners and a castling is the king's two-file step.
 #include "board/bitboard.h"
 #include "board/types.h"
 #include "board/zobrist.h"
@@ -62,12 +66,30 @@ class chessboard {
     std::vector<zobrist> key_history;
     std::uint8_t halfmove_clock = 0;
     checker_list checkers{};
+    bool chess960 = false;
+    // The rook of each castling right: [side][0] king side, [side][1] queen side.
+    std::array<std::array<square, 2>, 2> castling_rooks{{{7, 0}, {63, 56}}};
 
     bitboard::plain pieces(side c, piece_type p) const {
         return side_bitboards[c] & piece_bitboards[p];
     }
     bitboard::plain occupied() const { return side_bitboards[white] | side_bitboards[black]; }
     bool in_check() const { return !checkers.empty(); }
+
+    // Whether a legal move of the side to move takes an enemy piece standing on its target (en
+    // passant, whose target is empty, does not count). A Chess960 castling lands on its own rook:
+    // it is a quiet king move.
+    bool is_capture(move m) const { return side_bitboards[opponent(side_to_move)].test(move_to(m)); }
+    // Whether a legal move of the side to move is a Chess960 castling.
+    bool is_chess960_castling(move m) const {
+        return chess960 && side_bitboards[side_to_move].test(move_to(m));
+    }
+    // The castling right a rook on `s` stands for, or 0.
+    std::uint8_t right_of_rook(square s, side c) const {
+        if (s == castling_rooks[c][0]) return king_side;
+        if (s == castling_rooks[c][1]) return queen_side;
+        return 0;
+    }
 
     // Placing a piece replaces the square's occupant completely (piece_type none empties it).
     chessboard& set_piece(square s, piece_type p, side c);
@@ -79,8 +101,9 @@ class chessboard {
     void undo_nullmove(nullmove_data const& n);
 
     // Trusts its input: a FEN with the six fields. Outside text goes through read_fen
-    // (board/fen.h).
-    void setup(std::string_view fen);
+    // (board/fen.h). Castling rights are KQkq for the corner rooks or the rooks' file letters
+    // (A-H for White, a-h for Black; the side of the king the file lies on tells the wing).
+    void setup(std::string_view fen, bool chess960_rules = false);
 
     // Pieces standing alone between the king to move and an enemy slider of their line, plus the
     // empty squares between a checking slider and the king.
@@ -108,6 +131,8 @@ class chessboard {
 
     template <class List>
     auto checked_castle_adder(List& list, side enemy) const;
+    template <class List>
+    void add_chess960_castlings(List& list) const;
     template <class List>
     auto checked_enpassant_move_adder(List& list, side enemy) const;
 

@@ -47,7 +47,7 @@ std::pair<piece_type, side> piece_of_letter(char c) {
 
 // A single left-to-right scan. It trusts the text's shape, but whatever the text holds it never
 // reads past its end nor places a piece off the board: the end of the text reads as spaces.
-void chessboard::setup(std::string_view fen) {
+void chessboard::setup(std::string_view fen, bool chess960_rules) {
     std::size_t p = 0;
     auto at = [&fen](std::size_t i) { return i < fen.size() ? fen[i] : ' '; };
 
@@ -85,26 +85,26 @@ void chessboard::setup(std::string_view fen) {
     side_to_move = at(p) == 'w' ? white : black;
     p += 2;
 
+    chess960 = chess960_rules;
     castling_rights = {0, 0};
+    castling_rooks = {{{7, 0}, {63, 56}}};
     for (; at(p) != ' '; ++p) {
-        switch (at(p)) {
-        case 'K':
-            castling_rights[white] |= king_side;
-            break;
-        case 'Q':
-            castling_rights[white] |= queen_side;
-            break;
-        case 'k':
-            castling_rights[black] |= king_side;
-            break;
-        case 'q':
-            castling_rights[black] |= queen_side;
-            break;
-        case '-':
+        char const c = at(p);
+        if (c == '-') {
             castling_rights = {0, 0};
-            break;
-        default:
-            break;
+            continue;
+        }
+        side const owner = std::isupper(static_cast<unsigned char>(c)) ? white : black;
+        char const letter = char(std::tolower(static_cast<unsigned char>(c)));
+        if (letter == 'k') {
+            castling_rights[owner] |= king_side;
+        } else if (letter == 'q') {
+            castling_rights[owner] |= queen_side;
+        } else if (letter >= 'a' && letter <= 'h') {
+            square const rook_square = make_square(letter - 'a', owner == white ? 0 : 7);
+            int const wing = file_of(rook_square) > file_of(king_squares[owner]) ? 0 : 1;
+            castling_rights[owner] |= wing == 0 ? king_side : queen_side;
+            castling_rooks[owner][wing] = rook_square;
         }
     }
 
@@ -185,7 +185,8 @@ std::string check_material(std::array<piece_type, 64> const& board,
 
 } // namespace
 
-std::variant<chessboard, std::string> read_fen(std::string_view text) {
+std::variant<chessboard, std::string> read_fen(std::string_view text, bool chess960,
+                                               std::vector<std::string>* notes) {
     std::vector<std::string> fields;
     {
         std::istringstream words{std::string(text)};
@@ -212,16 +213,49 @@ std::variant<chessboard, std::string> read_fen(std::string_view text) {
     side const to_move = fields[1] == "w" ? white : black;
 
     auto stands = [&](int s, piece_type p, side c) { return placed[s] == p && colours[s] == c; };
+    // KQkq name the outermost rook on that side of the king, file letters (A-H for White, a-h
+    // for Black) the rook on that file. A right whose king is off its first rank, or without a
+    // rook of its colour where it points, is dropped, as is a second right for the same wing.
+    // Rights that need Chess960 rules (a king off the e-file, a rook off the corner) are kept only
+    // under them. The board gets KQkq for standard rights and file letters under Chess960.
     std::string castling;
     if (fields[2] != "-") {
+        bool granted[2][2] = {};
         for (char c : fields[2]) {
-            if (c != 'K' && c != 'Q' && c != 'k' && c != 'q')
+            char const letter = char(std::tolower(static_cast<unsigned char>(c)));
+            if (letter != 'k' && letter != 'q' && (letter < 'a' || letter > 'h'))
                 return std::string("unknown castling letter '") + c + "'";
-            side const c_side = std::isupper(static_cast<unsigned char>(c)) ? white : black;
-            int const base = c_side == white ? 0 : 56;
-            int const rook_square = base + (c == 'K' || c == 'k' ? 7 : 0);
-            bool const home = stands(base + 4, king, c_side) && stands(rook_square, rook, c_side);
-            if (home && castling.find(c) == std::string::npos) castling += c;
+            side const owner = std::isupper(static_cast<unsigned char>(c)) ? white : black;
+            int const base = owner == white ? 0 : 56;
+            int king_file = -1;
+            for (int f = 0; f < 8; ++f)
+                if (stands(base + f, king, owner)) king_file = f;
+            if (king_file < 0) continue;
+            int rook_file = -1;
+            if (letter == 'k') {
+                for (int f = 7; f > king_file && rook_file < 0; --f)
+                    if (stands(base + f, rook, owner)) rook_file = f;
+            } else if (letter == 'q') {
+                for (int f = 0; f < king_file && rook_file < 0; ++f)
+                    if (stands(base + f, rook, owner)) rook_file = f;
+            } else if (letter - 'a' != king_file && stands(base + (letter - 'a'), rook, owner)) {
+                rook_file = letter - 'a';
+            }
+            if (rook_file < 0) continue;
+            int const wing = rook_file > king_file ? 0 : 1;
+            if (granted[owner][wing]) continue;
+            bool const standard = king_file == 4 && rook_file == (wing == 0 ? 7 : 0);
+            if (!standard && !chess960) {
+                if (notes)
+                    notes->push_back(std::string("Castling right '") + c +
+                                     "' needs Chess960 rules (UCI_Chess960): dropped");
+                continue;
+            }
+            granted[owner][wing] = true;
+            if (chess960)
+                castling += char((owner == white ? 'A' : 'a') + rook_file);
+            else
+                castling += char((owner == white ? 'K' : 'k') + (wing == 0 ? 0 : 'Q' - 'K'));
         }
     }
     if (castling.empty()) castling = "-";
@@ -254,7 +288,8 @@ std::variant<chessboard, std::string> read_fen(std::string_view text) {
 
     chessboard board;
     board.setup(fields[0] + ' ' + fields[1] + ' ' + castling + ' ' + en_passant + ' ' + halfmove +
-                ' ' + fullmove);
+                    ' ' + fullmove,
+                chess960);
 
     // Whether the side not to move is in check, and how many pieces check the side to move.
     auto attackers_of = [&board](side defender) {
@@ -298,10 +333,25 @@ std::string write_fen(chessboard const& board, unsigned fullmove_number) {
     }
     fen += board.side_to_move == white ? " w " : " b ";
     std::size_t const rights_at = fen.size();
-    if (board.castling_rights[white] & king_side) fen += 'K';
-    if (board.castling_rights[white] & queen_side) fen += 'Q';
-    if (board.castling_rights[black] & king_side) fen += 'k';
-    if (board.castling_rights[black] & queen_side) fen += 'q';
+    // KQkq where they name the outermost rook on that side of the king, as they always do in
+    // standard chess; otherwise the rook's file (X-FEN).
+    for (side c : {white, black}) {
+        for (int wing = 0; wing < 2; ++wing) {
+            if (!(board.castling_rights[c] & (wing == 0 ? king_side : queen_side))) continue;
+            square const r = board.castling_rooks[c][wing];
+            int const step = wing == 0 ? 1 : -1;
+            bool outermost = true;
+            for (int f = file_of(r) + step; f >= 0 && f < 8; f += step) {
+                square const s = make_square(f, rank_of(r));
+                if (board.mailbox[s] == rook && board.side_bitboards[c].test(s)) outermost = false;
+            }
+            char const base = c == white ? 'A' : 'a';
+            if (outermost)
+                fen += char((c == white ? 'K' : 'k') + (wing == 0 ? 0 : 'Q' - 'K'));
+            else
+                fen += char(base + file_of(r));
+        }
+    }
     if (fen.size() == rights_at) fen += '-';
     if (board.en_passant_file == no_en_passant) {
         fen += " -";

@@ -3,30 +3,17 @@
 #include "movegen/attacks.h"
 
 namespace varnel {
-namespace {
-
-// The castling right a rook's corner square stands for, or 0 for any other square.
-constexpr std::uint8_t corner_right(square s, side c) {
-    square const base = c == white ? 0 : 56;
-    if (s == base) return queen_side;
-    if (s == base + 7) return king_side;
-    return 0;
-}
-
-} // namespace
 
 chessboard::undoable_move chessboard::do_move(move m) {
     square const from = move_from(m);
     square const to = move_to(m);
     side const mover = side_to_move;
     side const enemy = opponent(mover);
-    undoable_move undo{m, mailbox[to], castling_rights, en_passant_file, halfmove_clock, checkers};
+    bool const chess960_castling = is_chess960_castling(m);
+    undoable_move undo{m,        chess960_castling ? none : mailbox[to],
+                       castling_rights, en_passant_file, halfmove_clock, checkers};
     zobrist const old_key = key;
     piece_type const moving = mailbox[from];
-
-    halfmove_clock = undo.captured != none ? 0 : std::uint8_t(halfmove_clock + 1);
-    unset_piece(from);
-    set_piece(to, kind_of(m) == promotion ? promotion_piece(m) : moving, mover);
 
     auto change_rights = [this](side c, std::uint8_t rights) {
         key.toggle(zobrist::castling_slot(c, castling_rights[c]));
@@ -34,20 +21,38 @@ chessboard::undoable_move chessboard::do_move(move m) {
         key.toggle(zobrist::castling_slot(c, rights));
     };
 
-    if (moving == king) {
-        if (auto const* c = find_castling(from, to)) {
-            unset_piece(c->rook_from);
-            set_piece(c->rook_to, rook, mover);
-            halfmove_clock = 0;
-            m |= castling << 2;
-        }
+    if (chess960_castling) {
+        // The king takes its own rook: both leave before either lands, since either may land
+        // where the other stood.
+        bool const king_side_castling = to > from;
+        square const king_to = castled_king_square(mover, king_side_castling);
+        unset_piece(from);
+        unset_piece(to);
+        set_piece(king_to, king, mover);
+        set_piece(castled_rook_square(mover, king_side_castling), rook, mover);
+        halfmove_clock = 0;
+        m |= castling << 2;
         change_rights(mover, 0);
-        king_squares[mover] = to;
-    } else if (moving == rook) {
-        change_rights(mover, castling_rights[mover] & ~corner_right(from, mover));
+        king_squares[mover] = king_to;
+    } else {
+        halfmove_clock = undo.captured != none ? 0 : std::uint8_t(halfmove_clock + 1);
+        unset_piece(from);
+        set_piece(to, kind_of(m) == promotion ? promotion_piece(m) : moving, mover);
+        if (moving == king) {
+            if (auto const* c = find_castling(from, to)) {
+                unset_piece(c->rook_from);
+                set_piece(c->rook_to, rook, mover);
+                halfmove_clock = 0;
+                m |= castling << 2;
+            }
+            change_rights(mover, 0);
+            king_squares[mover] = to;
+        } else if (moving == rook) {
+            change_rights(mover, castling_rights[mover] & ~right_of_rook(from, mover));
+        }
     }
     if (undo.captured == rook)
-        change_rights(enemy, castling_rights[enemy] & ~corner_right(to, enemy));
+        change_rights(enemy, castling_rights[enemy] & ~right_of_rook(to, enemy));
 
     key.toggle(zobrist::en_passant_slot(en_passant_file));
     en_passant_file = no_en_passant;
@@ -94,6 +99,25 @@ void chessboard::undo_move(undoable_move const& u) {
     square const from = move_from(u.move);
     square const to = move_to(u.move);
     move_kind const kind = kind_of(u.move);
+    if (kind == castling && chess960) {
+        side const mover = opponent(side_to_move);
+        bool const king_side_castling = to > from;
+        unset_piece(castled_king_square(mover, king_side_castling));
+        unset_piece(castled_rook_square(mover, king_side_castling));
+        set_piece(from, king, mover);
+        set_piece(to, rook, mover);
+        king_squares[mover] = from;
+        side_to_move = mover;
+        castling_rights = u.castling_rights;
+        en_passant_file = u.en_passant_file;
+        key = key_history.back();
+        halfmove_clock = u.halfmove_clock;
+        checkers = u.checkers;
+        move_history.pop_back();
+        key_history.pop_back();
+        debug_check_consistency(*this);
+        return;
+    }
     piece_type const moved = kind == promotion ? pawn : mailbox[to];
     side const mover = side_bitboards[white].test(to) ? white : black;
     side const enemy = opponent(mover);

@@ -7,6 +7,8 @@
 //   kind: 0 normal, 1 promotion, 2 en passant, 3 castling. The value 0 is the null move.
 //   Generation yields normal (castling as the king's two-file step), promotion and en_passant;
 //   making a move ORs in the castling / en passant kind bits of the copy it records.
+//   Under Chess960 rules a castling is generated as the king moving onto its own rook's square
+//   (a king already on its destination would otherwise move from a square to itself).
 #include <array>
 #include <cstdint>
 
@@ -60,6 +62,14 @@ inline constexpr std::array<castling_move, 4> castling_table{{
     {make_move(60, 62), 63, 61},
     {make_move(60, 58), 56, 59},
 }};
+
+// Where the king and the rook of a castling land, whatever squares they started from.
+constexpr square castled_king_square(side c, bool king_side_castling) {
+    return make_square(king_side_castling ? 6 : 2, c == white ? 0 : 7);
+}
+constexpr square castled_rook_square(side c, bool king_side_castling) {
+    return make_square(king_side_castling ? 5 : 3, c == white ? 0 : 7);
+}
 
 // The castling record of a king move, or nullptr when the move is not a castling.
 constexpr castling_move const* find_castling(square from, square to) {

@@ -36,6 +36,9 @@ bitboard::plain attackers_of(piece_type p, side c, square to, bitboard::rotated 
 template <bool Exact>
 bool see(chessboard const& board, move m, see_tag<Exact>) {
     static_assert(!Exact, "only the yes/no form of the exchange is built");
+    // A Chess960 castling lands its king on a square no enemy attacks and takes nothing, as a
+    // standard castling does: it holds its ground.
+    if (board.is_chess960_castling(m)) return true;
     auto const& values = get_material_table();
     square const from = move_from(m);
     square const to = move_to(m);

@@ -239,4 +239,50 @@ auto chessboard::checked_castle_adder(List& list, side enemy) const {
     };
 }
 
+// Chess960 castlings, as the king moving onto its rook: every square the king or the rook
+// crosses or lands on is empty but for the two of them; no square the king crosses or lands on is
+// attacked; and the king does not land in check from a rook or queen on the first rank that only
+// the castling rook held off (a rook on b1 between the king's c1 and a queen on a1). The king is
+// not in check when this is called.
+template <class List>
+void chessboard::add_chess960_castlings(List& list) const {
+    side const us = side_to_move;
+    side const them = opponent(us);
+    square const k = king_squares[us];
+    auto const queens = pieces(them, queen);
+    auto const straight = pieces(them, rook) | queens;
+    auto const diagonal = pieces(them, bishop) | queens;
+    auto const attacked = [&](square s) {
+        return (pieces(them, pawn) & pawn_attacks(s, us)).any() ||
+               (pieces(them, knight) & attacked_by_knight(s)).any() ||
+               (pieces(them, king) & attacked_by_king(s)).any() ||
+               (attacked_by_bishop(s, occupancy) & diagonal).any() ||
+               (attacked_by_rook(s, occupancy) & straight).any();
+    };
+    // The squares from a to b on their rank, both included.
+    auto const span = [](square a, square b) {
+        bitboard::plain squares;
+        for (square s = std::min(a, b); s <= std::max(a, b); ++s) squares.set(s);
+        return squares;
+    };
+    for (int wing = 0; wing < 2; ++wing) {
+        if (!(castling_rights[us] & (wing == 0 ? king_side : queen_side))) continue;
+        square const r = castling_rooks[us][wing];
+        square const king_to = castled_king_square(us, wing == 0);
+        square const rook_to = castled_rook_square(us, wing == 0);
+        auto const must_be_empty = (span(k, king_to) | span(r, rook_to)) - bitboard::plain::of(k) -
+                                   bitboard::plain::of(r);
+        if ((must_be_empty & occupied()).any()) continue;
+        bool safe = true;
+        for (square s : span(k, king_to) - bitboard::plain::of(k)) safe = safe && !attacked(s);
+        if (!safe) continue;
+        bitboard::rotated after = occupancy;
+        after.unset(k);
+        after.unset(r);
+        after.set(rook_to);
+        if ((attacked_by_rook_on_rank(king_to, after) & straight).any()) continue;
+        list.push_back(make_move(k, r));
+    }
+}
+
 } // namespace varnel

@@ -28,18 +28,22 @@ move_list chessboard::list_moves() const {
         gen.pinned_pawn_captures(p.enemy, push, enpassant_adder);
         gen.slider_moves(targets, push);
 
-        auto const castle = checked_castle_adder(list, p.them);
-        std::uint8_t const rights = castling_rights[p.us];
-        auto const rank = bitboard::rank_mask(rank_of(p.k));
-        auto const files = [&rank](std::initializer_list<int> fs) {
-            bitboard::plain b;
-            for (int f : fs) b |= bitboard::file_mask(f);
-            return b & rank;
-        };
-        if ((rights & king_side) && (files({5, 6}) & p.empty) == files({5, 6}))
-            castle(make_move(p.k, square(p.k + 2)));
-        if ((rights & queen_side) && (files({1, 2, 3}) & p.empty) == files({1, 2, 3}))
-            castle(make_move(p.k, square(p.k - 2)));
+        if (chess960) {
+            add_chess960_castlings(list);
+        } else {
+            auto const castle = checked_castle_adder(list, p.them);
+            std::uint8_t const rights = castling_rights[p.us];
+            auto const rank = bitboard::rank_mask(rank_of(p.k));
+            auto const files = [&rank](std::initializer_list<int> fs) {
+                bitboard::plain b;
+                for (int f : fs) b |= bitboard::file_mask(f);
+                return b & rank;
+            };
+            if ((rights & king_side) && (files({5, 6}) & p.empty) == files({5, 6}))
+                castle(make_move(p.k, square(p.k + 2)));
+            if ((rights & queen_side) && (files({1, 2, 3}) & p.empty) == files({1, 2, 3}))
+                castle(make_move(p.k, square(p.k - 2)));
+        }
 
         gen.king_steps(targets, push);
         return list;

@@ -35,8 +35,11 @@ bitboard::plain chessboard::generate_pinmap() const {
 bool chessboard::would_check(move m) const {
     using bitboard::plain;
     square const from = move_from(m);
-    square const to = move_to(m);
     side const us = side_to_move;
+    // A Chess960 castling is tested as the king's move to where it lands, as a standard castling
+    // is: the check its rook may give is not looked for.
+    square const to = is_chess960_castling(m) ? castled_king_square(us, move_to(m) > from)
+                                               : move_to(m);
     side const them = opponent(us);
     square const k = king_squares[them];
     plain const queens = pieces(us, queen);

@@ -57,18 +57,24 @@ class morvath {
     // The principal variation of the last answer (empty when there was none).
     pv_line answer_pv;
 
+    // Whether positions are set up under Chess960 rules ("UCI_Chess960"): castling rights may
+    // name any rook, and castling is read and written as the king taking its own rook.
+    bool chess960 = false;
+
     // The options "uci" lists and "setoption" changes; an option's place in the list is its
     // index. Hash is the cache size in MiB, Move Overhead the lag above in milliseconds, and
     // Clear Hash empties the cache as a new game does, Threads is the number of threads that
-    // search, MultiPV the number of lines, and Ponder, which the protocol adapter keeps, whether
-    // the answer names a move to ponder on and a pondering search plays on after "ponderhit".
-    inline static std::array<uci::option_description, 6> const option_list{{
+    // search, MultiPV the number of lines, Ponder, which the protocol adapter keeps, whether
+    // the answer names a move to ponder on and a pondering search plays on after "ponderhit", and
+    // UCI_Chess960 whether the following positions follow Chess960 rules.
+    inline static std::array<uci::option_description, 7> const option_list{{
         {"Hash", uci::option_value<uci::option_type::spin>{32, 0, 4096}},
         {"Move Overhead", uci::option_value<uci::option_type::spin>{0, 0, 5000}},
         {"Clear Hash", uci::option_value<uci::option_type::button>{}},
         {"Threads", uci::option_value<uci::option_type::spin>{1, 1, 256}},
         {"MultiPV", uci::option_value<uci::option_type::spin>{1, 1, 256}},
         {"Ponder", uci::option_value<uci::option_type::check>{false}},
+        {"UCI_Chess960", uci::option_value<uci::option_type::check>{false}},
     }};
 
     // Searches the current board within the limits of `settings` and returns the move to play

@@ -80,7 +80,7 @@ default_search_control::order_moves(move_list& moves, chessboard const& board, u
     }
 
     move* const quiet = std::partition(rest, moves.end(), [&board](move m) {
-        return board.mailbox[move_to(m)] != none && eval::see<false>(board, m);
+        return board.is_capture(m) && eval::see<false>(board, m);
     });
     std::sort(rest, quiet, capture_order{board, *piece_square_tables});
 

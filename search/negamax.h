@@ -192,7 +192,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
 
         // Whether the move holds its ground in the exchange: known from ordering for captures,
         // otherwise tested the first time it matters.
-        bool const capture = board.mailbox[move_to(m)] != none;
+        bool const capture = board.is_capture(m);
         std::optional<bool> known_safe;
         if (capture && i >= ordered.safe_begin) known_safe = i < ordered.safe_end;
         auto const safe = [&] {
@@ -242,7 +242,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
         if (score >= beta) {
             control.history[board.mailbox[move_from(m)]][move_to(m)] += 1;
             child_row.clear();
-            if (board.mailbox[move_to(m)] == none) {
+            if (!capture) {
                 auto& pair = control.killer_moves[ply];
                 pair[1] = pair[0];
                 pair[0] = m;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The three CPU variants must agree: the same perft counts, root move by root move, and the
+# The three CPU variants must agree: the same perft counts, root move by root move (for the
+# Chess960 table too, whose totals must also match the recorded ones), and the
 # tuner's linear form of the evaluation exact in each. (Their bench signatures are each checked
 # against the recorded one by check_bench_signature.sh.)
 set -euo pipefail
@@ -27,6 +28,17 @@ while IFS=';' read -r fen depth nodes; do
   [ "$nodes" -le 3000000 ] || continue
   compare "perft $depth $fen" perft "$depth" "$fen"
 done < "$data/perft.epd"
+# Chess960: every row of its table, each variant's total checked against the recorded count.
+perft960() { "$bin/morvath-perft$3" --divide --960 "$1" "$2"; }
+while IFS=';' read -r fen depth nodes; do
+  case "$fen" in ''|'#'*) continue ;; esac
+  compare "perft960 $depth $fen" perft960 "$depth" "$fen"
+  total=$("$bin/morvath-perft" --960 "$depth" "$fen" | tail -1)
+  if [ "$total" != "nodes $nodes" ]; then
+    echo "FAIL: perft960 $depth $fen gives '$total', not $nodes"
+    status=1
+  fi
+done < "$data/perft960.epd"
 linear_form() {
   local out
   out=$("$bin/morvath-tune$1" --check 20000) || { echo "$out"; return 1; }

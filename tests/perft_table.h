@@ -1,5 +1,5 @@
 #pragma once
-// The reference perft rows: FEN;depth;nodes.
+// The reference perft rows: FEN;depth;nodes, for standard chess and for Chess960.
 #include "board/fen.h"
 #include "movegen/perft.h"
 
@@ -17,9 +17,10 @@ struct perft_row {
     std::uint64_t nodes;
 };
 
-inline std::vector<perft_row> perft_rows() {
+// The standard table, or the Chess960 one ("perft960.epd").
+inline std::vector<perft_row> perft_rows(std::string const& file = "perft.epd") {
     std::vector<perft_row> rows;
-    std::ifstream in(MORVATH_DATA_DIR "/perft.epd");
+    std::ifstream in(std::string(MORVATH_DATA_DIR) + "/" + file);
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);

@@ -30,6 +30,7 @@ lines const uci_reply{"id name morvath v0.1",
                       "option name Threads type spin default 1 min 1 max 256",
                       "option name MultiPV type spin default 1 min 1 max 256",
                       "option name Ponder type check default false",
+                      "option name UCI_Chess960 type check default false",
                       "uciok"};
 
 // Starts a search that runs until it is stopped and waits until it has reported a depth, so

@@ -70,6 +70,8 @@ TEST(ProtocolSetoption, EveryCaseWritesItsLines) {
          {out_of_bounds, failed_for("MultiPV")}},
         {"setoption name Ponder value true", {trying("Ponder", "true")}, {}},
         {"setoption name Ponder value false", {trying("Ponder", "false")}, {}},
+        {"setoption name UCI_Chess960 value true", {trying("UCI_Chess960", "true")}, {}},
+        {"setoption name UCI_Chess960 value false", {trying("UCI_Chess960", "false")}, {}},
         {"setoption name Ponder value on",
          {trying("Ponder", "on")},
          {failed_for("Ponder")}},

@@ -15,8 +15,8 @@ namespace varnel::testing {
 inline constexpr char const* kiwipete =
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
-inline chessboard board_from(std::string const& fen) {
-    auto result = read_fen(fen);
+inline chessboard board_from(std::string const& fen, bool chess960 = false) {
+    auto result = read_fen(fen, chess960);
     if (auto const* reason = std::get_if<std::string>(&result)) {
         ADD_FAILURE() << "fixture FEN rejected: " << fen << ": " << *reason;
         chessboard board;

@@ -35,7 +35,7 @@ TEST(OptionDescription, EveryKind) {
 
 TEST(OptionDescription, TheEngineDeclaresItsOptionsInTheOrderTheyCame) {
     auto const& list = engine::morvath::option_list;
-    ASSERT_EQ(list.size(), 6u);
+    ASSERT_EQ(list.size(), 7u);
     EXPECT_EQ(describe_option(list[0]), "option name Hash type spin default 32 min 0 max 4096");
     EXPECT_EQ(describe_option(list[1]),
               "option name Move Overhead type spin default 0 min 0 max 5000");
@@ -43,6 +43,7 @@ TEST(OptionDescription, TheEngineDeclaresItsOptionsInTheOrderTheyCame) {
     EXPECT_EQ(describe_option(list[3]), "option name Threads type spin default 1 min 1 max 256");
     EXPECT_EQ(describe_option(list[4]), "option name MultiPV type spin default 1 min 1 max 256");
     EXPECT_EQ(describe_option(list[5]), "option name Ponder type check default false");
+    EXPECT_EQ(describe_option(list[6]), "option name UCI_Chess960 type check default false");
 }
 
 TEST(OptionConversion, ByKind) {

@@ -151,7 +151,8 @@ TEST(Wrapper, AnswersAtOnceWhileASearchRuns) {
                      "option name Clear Hash type button",
                      "option name Threads type spin default 1 min 1 max 256",
                      "option name MultiPV type spin default 1 min 1 max 256",
-                     "option name Ponder type check default false", "uciok"}));
+                     "option name Ponder type check default false",
+                     "option name UCI_Chess960 type check default false", "uciok"}));
     EXPECT_EQ(a.debug_state.load(), debug_setting::on);
     a.stop();
     ASSERT_TRUE(log.wait_for("bestmove"));

@@ -1,7 +1,9 @@
 // morvath-perft: counts the leaves of the legal move tree, a move-generation oracle.
-//   morvath-perft [--divide] DEPTH "FEN"
+//   morvath-perft [--divide] [--960] DEPTH "FEN"
 // With --divide, one line "MOVE: COUNT" per root move comes first. Then the speed line, and last
-// always "nodes N". Leaves at depth 1 are counted from the size of the legal move list.
+// always "nodes N". Leaves at depth 1 are counted from the size of the legal move list. With
+// --960 the position follows Chess960 rules, as the engine's with UCI_Chess960 on: castling
+// rights may name any rook, and --divide writes castling as the king taking its rook.
 #include "movegen/perft.h"
 #include "board/cpu.h"
 #include "board/fen.h"
@@ -12,16 +14,23 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     bool divide = false;
+    bool chess960 = false;
     int arg = 1;
-    if (arg < argc && std::string(argv[arg]) == "--divide") {
-        divide = true;
-        ++arg;
+    for (; arg < argc; ++arg) {
+        std::string const flag = argv[arg];
+        if (flag == "--divide")
+            divide = true;
+        else if (flag == "--960")
+            chess960 = true;
+        else
+            break;
     }
     if (argc - arg != 2) {
-        std::cerr << "usage: " << argv[0] << " [--divide] DEPTH FEN\n";
+        std::cerr << "usage: " << argv[0] << " [--divide] [--960] DEPTH FEN\n";
         return 2;
     }
     char* end = nullptr;
@@ -30,7 +39,9 @@ int main(int argc, char** argv) {
         std::cerr << "depth must be a number from 0 to 20\n";
         return 2;
     }
-    auto read = varnel::read_fen(argv[arg + 1]);
+    std::vector<std::string> notes;
+    auto read = varnel::read_fen(argv[arg + 1], chess960, &notes);
+    for (auto const& note : notes) std::cerr << note << '\n';
     if (auto const* reason = std::get_if<std::string>(&read)) {
         std::cerr << "bad FEN: " << *reason << '\n';
         return 2;

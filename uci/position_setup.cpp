@@ -17,20 +17,24 @@ std::optional<move> find_legal_move(chessboard const& board, move wanted) {
     return std::nullopt;
 }
 
-position_outcome set_position(chessboard& board, board_position const& position) {
-    auto read = read_fen(position.fen);
-    if (auto const* reason = std::get_if<std::string>(&read)) return {false, *reason};
+position_outcome set_position(chessboard& board, board_position const& position,
+                              bool chess960) {
+    std::vector<std::string> notes;
+    auto read = read_fen(position.fen, chess960, &notes);
+    if (auto const* reason = std::get_if<std::string>(&read)) return {false, *reason, notes};
     board = std::move(std::get<chessboard>(read));
     for (move const wanted : position.moves) {
         auto const legal = find_legal_move(board, wanted);
         if (!legal)
-            return {true, "Illegal move '" + move_text(wanted) +
-                              "': it and the moves after it are ignored"};
+            return {true,
+                    "Illegal move '" + move_text(wanted) +
+                        "': it and the moves after it are ignored",
+                    notes};
         // Made one by one so that the game's positions stay in the board's histories, where the
         // search's repetition test finds them.
         board.do_move(*legal);
     }
-    return {true, {}};
+    return {true, {}, notes};
 }
 
 } // namespace varnel::uci

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varnel::uci {
 
@@ -16,10 +17,13 @@ std::optional<move> find_legal_move(chessboard const& board, move wanted);
 struct position_outcome {
     bool has_position = false;            // false when the FEN was rejected
     std::optional<std::string> complaint; // the diagnostic to report, if any
+    std::vector<std::string> notes;       // castling rights dropped for want of Chess960 rules
 };
 
 // A rejected FEN leaves `board` as it was and plays nothing. The first move that is not legal
-// ends the list: the moves before it stay made.
-position_outcome set_position(chessboard& board, board_position const& position);
+// ends the list: the moves before it stay made. Under Chess960 rules castling rights may name any
+// rook and castling is written as the king taking its own rook.
+position_outcome set_position(chessboard& board, board_position const& position,
+                              bool chess960 = false);
 
 } // namespace varnel::uci

@@ -111,7 +111,7 @@ class wrapper {
         request_stop();
         queue_job([this] {
             std::lock_guard lock(engine_mutex);
-            engine.board.setup(start_position_fen);
+            engine.board.setup(start_position_fen, engine.chess960);
             engine.has_position = true;
             engine.control.clear_cache();
             return true;
@@ -122,8 +122,9 @@ class wrapper {
         request_stop();
         queue_job([this, value = std::move(value)] {
             std::lock_guard lock(engine_mutex);
-            auto const outcome = set_position(engine.board, value);
+            auto const outcome = set_position(engine.board, value, engine.chess960);
             engine.has_position = outcome.has_position;
+            for (auto const& note : outcome.notes) io.write_diagnostic(note);
             if (outcome.complaint) io.write_diagnostic(*outcome.complaint);
             return true;
         });
@@ -310,6 +311,12 @@ class wrapper {
             return [this, lines = *number] {
                 std::lock_guard lock(engine_mutex);
                 engine.multipv = unsigned(lines);
+                return true;
+            };
+        if (name == "UCI_Chess960" && number)
+            return [this, on = *number != 0] {
+                std::lock_guard lock(engine_mutex);
+                engine.chess960 = on;
                 return true;
             };
         if (name == "Clear Hash" && std::holds_alternative<std::monostate>(value))
