@@ -26,7 +26,8 @@ bool same_board(chessboard const& a, chessboard const& b) {
            a.key == b.key && a.occupancy == b.occupancy && a.side_bitboards == b.side_bitboards &&
            std::ranges::equal(real_pieces(a), real_pieces(b)) && a.king_squares == b.king_squares &&
            a.move_history == b.move_history && a.key_history == b.key_history &&
-           a.halfmove_clock == b.halfmove_clock && a.checkers == b.checkers;
+           a.halfmove_clock == b.halfmove_clock && a.checkers == b.checkers &&
+           a.chess960 == b.chess960 && a.castling_rooks == b.castling_rooks;
 }
 
 // Whether `defender`'s king is attacked, computed from scratch.
@@ -99,29 +100,43 @@ position_summary run_position_input(std::string_view input) {
     uci::board_position argument;
     std::istringstream words(text);
     words >> argument;
-    chessboard board;
-    auto const outcome = uci::set_position(board, argument);
-    summary.accepted = outcome.has_position;
-    if (!outcome.has_position) {
-        if (!outcome.complaint || outcome.complaint->empty())
-            summary.problem = "a FEN was rejected without a reason";
-    } else {
-        summary.moves_played = board.move_history.size();
-        summary.legal_moves = board.list_moves().size();
-        // The list ends early exactly when a move was illegal, and that is always said.
-        bool const all_played = summary.moves_played == argument.moves.size();
-        if (all_played == outcome.complaint.has_value())
-            summary.problem = all_played ? "a complaint although every move was played"
-                                         : "moves left unplayed without a complaint";
-        if (summary.problem.empty()) summary.problem = check_board(board);
-    }
+    // Under standard rules first (what the summary reports), then under Chess960 rules, where
+    // castling rights may name any rook.
+    for (bool const chess960 : {false, true}) {
+        chessboard board;
+        auto const outcome = uci::set_position(board, argument, chess960);
+        if (!chess960) summary.accepted = outcome.has_position;
+        if (!outcome.has_position) {
+            if (!outcome.complaint || outcome.complaint->empty())
+                summary.problem = "a FEN was rejected without a reason";
+        } else {
+            if (!chess960) {
+                summary.moves_played = board.move_history.size();
+                summary.legal_moves = board.list_moves().size();
+            }
+            // The list ends early exactly when a move was illegal, and that is always said.
+            bool const all_played = board.move_history.size() == argument.moves.size();
+            if (all_played == outcome.complaint.has_value())
+                summary.problem = all_played ? "a complaint although every move was played"
+                                             : "moves left unplayed without a complaint";
+            if (summary.problem.empty()) summary.problem = check_board(board);
+        }
+        if (!summary.problem.empty()) {
+            if (chess960) summary.problem += " (Chess960 rules)";
+            return summary;
+        }
 
-    auto bare = read_fen(text);
-    if (auto const* bare_board = std::get_if<chessboard>(&bare)) {
-        summary.bare_fen_accepted = true;
-        if (summary.problem.empty()) summary.problem = check_board(*bare_board);
-    } else if (std::get<std::string>(bare).empty()) {
-        if (summary.problem.empty()) summary.problem = "a FEN was rejected without a reason";
+        auto bare = read_fen(text, chess960);
+        if (auto const* bare_board = std::get_if<chessboard>(&bare)) {
+            if (!chess960) summary.bare_fen_accepted = true;
+            summary.problem = check_board(*bare_board);
+        } else if (std::get<std::string>(bare).empty()) {
+            summary.problem = "a FEN was rejected without a reason";
+        }
+        if (!summary.problem.empty()) {
+            if (chess960) summary.problem += " (Chess960 rules)";
+            return summary;
+        }
     }
     return summary;
 }
