@@ -52,6 +52,14 @@ zobrist compute_key(chessboard const& board) {
     return key;
 }
 
+bitboard::plain chessboard::attackers_of(square s, side by) const {
+    auto const queens = pieces(by, queen);
+    return (pieces(by, pawn) & pawn_attacks(s, opponent(by))) |
+           (pieces(by, knight) & attacked_by_knight(s)) | (pieces(by, king) & attacked_by_king(s)) |
+           ((pieces(by, bishop) | queens) & attacked_by_bishop(s, occupancy)) |
+           ((pieces(by, rook) | queens) & attacked_by_rook(s, occupancy));
+}
+
 // From scratch: the enemy pieces by type (pawns, knights, bishops, rooks, queens), each type in
 // ascending square order.
 void chessboard::compute_checkers() {

@@ -76,10 +76,15 @@ class chessboard {
     bitboard::plain occupied() const { return side_bitboards[white] | side_bitboards[black]; }
     bool in_check() const { return !checkers.empty(); }
 
+    // The pieces of side `by` that attack square s over the current occupancy.
+    bitboard::plain attackers_of(square s, side by) const;
+
     // Whether a legal move of the side to move takes an enemy piece standing on its target (en
     // passant, whose target is empty, does not count). A Chess960 castling lands on its own rook:
     // it is a quiet king move.
-    bool is_capture(move m) const { return side_bitboards[opponent(side_to_move)].test(move_to(m)); }
+    bool is_capture(move m) const {
+        return side_bitboards[opponent(side_to_move)].test(move_to(m));
+    }
     // Whether a legal move of the side to move is a Chess960 castling.
     bool is_chess960_castling(move m) const {
         return chess960 && side_bitboards[side_to_move].test(move_to(m));

@@ -293,15 +293,7 @@ std::variant<chessboard, std::string> read_fen(std::string_view text, bool chess
 
     // Whether the side not to move is in check, and how many pieces check the side to move.
     auto attackers_of = [&board](side defender) {
-        square const k = board.king_squares[defender];
-        side const enemy = opponent(defender);
-        auto const& o = board.occupancy;
-        return (board.pieces(enemy, pawn) & pawn_attacks(k, defender)) |
-               (board.pieces(enemy, knight) & attacked_by_knight(k)) |
-               (board.pieces(enemy, king) & attacked_by_king(k)) |
-               ((board.pieces(enemy, bishop) | board.pieces(enemy, queen)) &
-                attacked_by_bishop(k, o)) |
-               ((board.pieces(enemy, rook) | board.pieces(enemy, queen)) & attacked_by_rook(k, o));
+        return board.attackers_of(board.king_squares[defender], opponent(defender));
     };
     if (attackers_of(opponent(to_move)).any())
         return std::string("the side not to move is in check");

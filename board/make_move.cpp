@@ -10,8 +10,12 @@ chessboard::undoable_move chessboard::do_move(move m) {
     side const mover = side_to_move;
     side const enemy = opponent(mover);
     bool const chess960_castling = is_chess960_castling(m);
-    undoable_move undo{m,        chess960_castling ? none : mailbox[to],
-                       castling_rights, en_passant_file, halfmove_clock, checkers};
+    undoable_move undo{m,
+                       chess960_castling ? none : mailbox[to],
+                       castling_rights,
+                       en_passant_file,
+                       halfmove_clock,
+                       checkers};
     zobrist const old_key = key;
     piece_type const moving = mailbox[from];
 
@@ -99,43 +103,34 @@ void chessboard::undo_move(undoable_move const& u) {
     square const from = move_from(u.move);
     square const to = move_to(u.move);
     move_kind const kind = kind_of(u.move);
+    side const mover = opponent(side_to_move);
+
     if (kind == castling && chess960) {
-        side const mover = opponent(side_to_move);
+        // Both leave before either returns: either may return to where the other stands.
         bool const king_side_castling = to > from;
         unset_piece(castled_king_square(mover, king_side_castling));
         unset_piece(castled_rook_square(mover, king_side_castling));
         set_piece(from, king, mover);
         set_piece(to, rook, mover);
         king_squares[mover] = from;
-        side_to_move = mover;
-        castling_rights = u.castling_rights;
-        en_passant_file = u.en_passant_file;
-        key = key_history.back();
-        halfmove_clock = u.halfmove_clock;
-        checkers = u.checkers;
-        move_history.pop_back();
-        key_history.pop_back();
-        debug_check_consistency(*this);
-        return;
+    } else {
+        piece_type const moved = kind == promotion ? pawn : mailbox[to];
+        side const enemy = opponent(mover);
+        set_piece(to, u.captured, enemy);
+        set_piece(from, moved, mover);
+        if (moved == king) king_squares[mover] = from;
+        if (kind == en_passant) {
+            unset_piece(to);
+            set_piece(make_square(u.en_passant_file, rank_of(to) == 2 ? 3 : 4), u.captured, enemy);
+        } else if (kind == castling) {
+            auto const* c = find_castling(from, to);
+            unset_piece(c->rook_to);
+            set_piece(c->rook_from, rook, mover);
+        }
     }
-    piece_type const moved = kind == promotion ? pawn : mailbox[to];
-    side const mover = side_bitboards[white].test(to) ? white : black;
-    side const enemy = opponent(mover);
-
-    set_piece(to, u.captured, enemy);
-    set_piece(from, moved, mover);
     side_to_move = mover;
     castling_rights = u.castling_rights;
     en_passant_file = u.en_passant_file;
-    if (moved == king) king_squares[mover] = from;
-    if (kind == en_passant) {
-        unset_piece(to);
-        set_piece(make_square(u.en_passant_file, rank_of(to) == 2 ? 3 : 4), u.captured, enemy);
-    } else if (kind == castling) {
-        auto const* c = find_castling(from, to);
-        unset_piece(c->rook_to);
-        set_piece(c->rook_from, rook, mover);
-    }
     key = key_history.back();
     halfmove_clock = u.halfmove_clock;
     checkers = u.checkers;

@@ -249,16 +249,7 @@ void chessboard::add_chess960_castlings(List& list) const {
     side const us = side_to_move;
     side const them = opponent(us);
     square const k = king_squares[us];
-    auto const queens = pieces(them, queen);
-    auto const straight = pieces(them, rook) | queens;
-    auto const diagonal = pieces(them, bishop) | queens;
-    auto const attacked = [&](square s) {
-        return (pieces(them, pawn) & pawn_attacks(s, us)).any() ||
-               (pieces(them, knight) & attacked_by_knight(s)).any() ||
-               (pieces(them, king) & attacked_by_king(s)).any() ||
-               (attacked_by_bishop(s, occupancy) & diagonal).any() ||
-               (attacked_by_rook(s, occupancy) & straight).any();
-    };
+    auto const straight = pieces(them, rook) | pieces(them, queen);
     // The squares from a to b on their rank, both included.
     auto const span = [](square a, square b) {
         bitboard::plain squares;
@@ -270,11 +261,12 @@ void chessboard::add_chess960_castlings(List& list) const {
         square const r = castling_rooks[us][wing];
         square const king_to = castled_king_square(us, wing == 0);
         square const rook_to = castled_rook_square(us, wing == 0);
-        auto const must_be_empty = (span(k, king_to) | span(r, rook_to)) - bitboard::plain::of(k) -
-                                   bitboard::plain::of(r);
+        auto const must_be_empty =
+            (span(k, king_to) | span(r, rook_to)) - bitboard::plain::of(k) - bitboard::plain::of(r);
         if ((must_be_empty & occupied()).any()) continue;
         bool safe = true;
-        for (square s : span(k, king_to) - bitboard::plain::of(k)) safe = safe && !attacked(s);
+        for (square s : span(k, king_to) - bitboard::plain::of(k))
+            safe = safe && !attackers_of(s, them).any();
         if (!safe) continue;
         bitboard::rotated after = occupancy;
         after.unset(k);
