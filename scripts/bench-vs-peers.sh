@@ -9,10 +9,10 @@ bin=${1:-$root/build/release/bin}
 movetime=${MOVETIME:-500}
 echo "morvath bench:"
 "$bin/morvath-bench" | tail -2
-mapfile -t fens < <(grep -o -E '^    "[^"]+ [wb] [^"]*"' "$root/tools/bench.cpp" | tr -d '"' | sed 's/^ *//')
+mapfile -t fens < <(grep -o -E '^    "[^"]+ [wb] [^"]*"' "$root/search/bench.cpp" | tr -d '"' | sed 's/^ *//')
 # The positions are read out of the bench's source: stop rather than report on none.
 if [ "${#fens[@]}" -eq 0 ]; then
-  echo "found no bench positions in tools/bench.cpp" >&2
+  echo "found no bench positions in search/bench.cpp" >&2
   exit 1
 fi
 for peer in /usr/games/toga2 /usr/games/glaurung; do

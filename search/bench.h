@@ -1,0 +1,24 @@
+#pragma once
+// The search's signature: a fixed list of positions searched to a fixed depth, each with an empty
+// cache. The total node count (every entry into the tree search or the quiescence search) must
+// not change unless the search itself is meant to change, and every build variant must give the
+// same number. The bench tool and the engine's "bench" argument both run it.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace varnel::engine {
+
+// The positions, as FEN.
+std::span<std::string_view const> bench_positions();
+
+struct bench_result_t {
+    std::uint64_t nodes = 0;   // every thread's tree and quiescence nodes, all positions
+    std::int64_t milliseconds = 0;
+};
+
+// Searches every bench position to `depth` with `lines` principal variations (MultiPV) on one
+// thread, each from an empty cache of the default size.
+bench_result_t run_bench(unsigned depth, unsigned lines);
+
+} // namespace varnel::engine
