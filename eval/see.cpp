@@ -33,9 +33,7 @@ bitboard::plain attackers_of(piece_type p, side c, square to, bitboard::rotated 
 
 } // namespace
 
-template <bool Exact>
-bool see(chessboard const& board, move m, see_tag<Exact>) {
-    static_assert(!Exact, "only the yes/no form of the exchange is built");
+bool see(chessboard const& board, move m) {
     // A Chess960 castling lands its king on a square no enemy attacks and takes nothing, as a
     // standard castling does: it holds its ground.
     if (board.is_chess960_castling(m)) return true;
@@ -90,7 +88,5 @@ bool see(chessboard const& board, move m, see_tag<Exact>) {
         c = next;
     }
 }
-
-template bool see<false>(chessboard const&, move, see_tag<false>);
 
 } // namespace varnel::eval

@@ -12,16 +12,9 @@ namespace varnel::eval {
 // The order in which a side's attackers join the exchange: cheapest first, knight before bishop.
 inline constexpr std::array<piece_type, 6> attack_order{pawn, knight, bishop, rook, queen, king};
 
-// Selects the form of the answer at compile time; the engine uses only the yes/no form (false).
-template <bool Exact>
-struct see_tag {};
-
-// see<false>: true when the exchange started by the legal move m ends level or better for the
+// True when the exchange started by the legal move m ends level or better for the
 // side making it. Quiet moves are allowed: then it tells whether the piece stands safely on its
 // destination.
-template <bool Exact>
-bool see(chessboard const& board, move m, see_tag<Exact> = {});
-
-extern template bool see<false>(chessboard const&, move, see_tag<false>);
+bool see(chessboard const& board, move m);
 
 } // namespace varnel::eval

@@ -8,6 +8,8 @@
 #include "uci/move_text.h"
 #include "uci/option.h"
 #include "uci/search_settings.h"
+#include "uci/stdio.h"
+#include "uci/wrapper.h"
 
 #include <algorithm>
 #include <sstream>
@@ -88,9 +90,9 @@ std::vector<uci::option_description> const& described_options() {
     using uci::option_type;
     using uci::option_value;
     static std::vector<uci::option_description> const all = [] {
-        std::vector<uci::option_description> list(engine::morvath::option_list.begin(),
-                                                  engine::morvath::option_list.end());
-        list.push_back({"Ponder", option_value<option_type::check>{false}});
+        std::vector<uci::option_description> list;
+        for (auto const& row : uci::wrapper<engine::morvath, uci::stdio>::options())
+            list.push_back(row.description);
         list.push_back({"Style", option_value<option_type::combo>{{"Solid", "Normal", "Risky"}}});
         list.push_back({"Book File", option_value<option_type::string>{"book.bin"}});
         list.push_back({"Negative", option_value<option_type::spin>{-5, -10, -1}});

@@ -7,8 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <sstream>
-#include <string>
 
 namespace varnel::engine {
 namespace {
@@ -60,19 +58,10 @@ constexpr std::string_view positions[] = {
     "5rk1/5ppp/8/8/8/8/5PPP/1R4K1 b - - 0 1",
 };
 
-// Keeps the node count of the latest "info" line, which counts every node since the search began.
-struct counting_io {
-    std::uint64_t* last_nodes;
-
-    template <class... Pieces>
-    void write_line(Pieces const&... pieces) {
-        std::ostringstream text;
-        (text << ... << pieces);
-        std::string const line = text.str();
-        auto const at = line.find(" nodes ");
-        if (line.rfind("info depth ", 0) == 0 && at != std::string::npos)
-            *last_nodes = std::stoull(line.substr(at + 7));
-    }
+// Keeps the node count of the latest report, which counts every node since the search began.
+struct node_count final : search_sink {
+    std::uint64_t nodes = 0;
+    void depth_done(depth_report_t const& report) override { nodes = report.nodes; }
 };
 
 } // namespace
@@ -84,18 +73,17 @@ bench_result_t run_bench(unsigned depth, unsigned lines) {
     auto const engine = std::make_unique<morvath>();
     engine->multipv = lines;
     std::atomic<std::uint64_t> stops{0}; // never raised: every search runs to its depth
-    std::atomic<uci::debug_setting> debug{uci::debug_setting::off};
     bench_result_t result;
     auto const start = std::chrono::steady_clock::now();
     for (auto fen : positions) {
         // The positions are this file's own, and a test reads every one of them.
         engine->board = std::get<chessboard>(read_fen(fen));
-        engine->control.clear_cache();
+        engine->cache.clear();
         uci::search_settings settings;
         settings.depth = depth;
-        std::uint64_t nodes = 0;
-        engine->search(control_t<counting_io>{{&stops, 0}, {&nodes}, &debug}, settings);
-        result.nodes += nodes;
+        node_count count;
+        engine->search(control_t{{&stops, 0}, &count}, settings);
+        result.nodes += count.nodes;
     }
     result.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now() - start)

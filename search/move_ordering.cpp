@@ -57,15 +57,6 @@ void default_search_control::deferred_quiet_sort::sort(move_list& moves) {
 }
 
 default_search_control::ordered_moves_t
-default_search_control::order_moves(move_list& moves, chessboard const& board, unsigned ply) const {
-    deferred_quiet_sort quiets;
-    auto const hit = cached_eval(board, 0);
-    auto const ordered = order_moves(moves, board, ply, hit ? hit->best_move : move(0), quiets);
-    quiets.sort(moves);
-    return ordered;
-}
-
-default_search_control::ordered_moves_t
 default_search_control::order_moves(move_list& moves, chessboard const& board, unsigned ply,
                                     move cache_move, deferred_quiet_sort& quiets) const {
     static eval::piece_square_table const* const piece_square_tables =
@@ -80,7 +71,7 @@ default_search_control::order_moves(move_list& moves, chessboard const& board, u
     }
 
     move* const quiet = std::partition(rest, moves.end(), [&board](move m) {
-        return board.is_capture(m) && eval::see<false>(board, m);
+        return board.is_capture(m) && eval::see(board, m);
     });
     std::sort(rest, quiet, capture_order{board, *piece_square_tables});
 

@@ -16,7 +16,6 @@ namespace varnel::algorithm::detail {
 class search_aborted_exception {};
 
 // What one root search yields: the principal variation (row 0 of the PV table) and its score.
-template <class Control>
 struct negamax_result_t {
     pv_line pv;
     int score = 0;
@@ -87,7 +86,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
             if (v >= beta) return beta;
             if (v > alpha) {
                 best_move = hit->best_move;
-                control.handle_new_best_move(board, hit->best_move, ply);
+                control.handle_new_best_move(hit->best_move, ply);
                 alpha = v;
             }
             break;
@@ -95,7 +94,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
             if (v < beta && v <= alpha) return alpha;
             break;
         case exact:
-            if (alpha < v && v < beta) control.handle_new_best_move(board, hit->best_move, ply);
+            if (alpha < v && v < beta) control.handle_new_best_move(hit->best_move, ply);
             return v;
         default:
             break;
@@ -196,7 +195,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
         std::optional<bool> known_safe;
         if (capture && i >= ordered.safe_begin) known_safe = i < ordered.safe_end;
         auto const safe = [&] {
-            if (!known_safe) known_safe = eval::see<false>(board, m);
+            if (!known_safe) known_safe = eval::see(board, m);
             return *known_safe;
         };
         bool const tactical =
@@ -251,7 +250,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
             return beta;
         }
         if (score > alpha) {
-            control.handle_new_best_move(board, m, ply);
+            control.handle_new_best_move(m, ply);
             alpha = score;
             best_move = m;
             bound = exact;

@@ -82,7 +82,7 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
     for (std::size_t i = 0; i < moves.size(); ++i) {
         move const m = moves[i];
         if (i + 1 < moves.size()) prefetch(board.likely_key_after(moves[i + 1]));
-        if (!in_check && !eval::see<false>(board, m)) continue;
+        if (!in_check && !eval::see(board, m)) continue;
         auto const undo = board.do_move(m);
         int const v = -quiescent_search(board, {-beta, -alpha}, ply + 1);
         board.undo_move(undo);

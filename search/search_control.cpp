@@ -1,7 +1,5 @@
 #include "search/search_control.h"
 
-#include <algorithm>
-#include <bit>
 
 namespace varnel {
 namespace {
@@ -62,18 +60,16 @@ constexpr std::array<std::uint8_t, 32> compute_null_move_reductions() {
 
 default_search_control::default_search_control()
     : late_move_reductions(compute_late_move_reductions()),
-      null_move_reductions(compute_null_move_reductions()), cache(std::size_t(1) << 21) {
-    view_own_cache();
-}
+      null_move_reductions(compute_null_move_reductions()) {}
 
 void default_search_control::store(chessboard const& board, int score, move best,
                                    std::uint8_t bound, unsigned depth, unsigned ply) {
     if (view.size == 0) return;
-    slot(board.key.key)
+    view.slot(board.key.key)
         ->save({board.key.key, to_cache_score(score, ply), best, bound, std::uint8_t(depth)});
 }
 
-void default_search_control::handle_new_best_move(chessboard const&, move m, unsigned ply) {
+void default_search_control::handle_new_best_move(move m, unsigned ply) {
     auto& row = pv_table[ply];
     auto& next = pv_table[ply + 1];
     row.clear();
@@ -96,30 +92,6 @@ void default_search_control::reset_counters() {
     seldepth.exchange(0);
     quiescent_nodes.exchange(0);
     traversed_nodes.exchange(0);
-}
-
-void default_search_control::clear_cache() { cache.zero(); }
-
-unsigned default_search_control::hashfull() const {
-    std::size_t const sample = std::min<std::size_t>(cache.size(), 1000);
-    if (sample == 0) return 0;
-    auto const used = std::count_if(cache.begin(), cache.begin() + std::ptrdiff_t(sample),
-                                    [](cache_cell const& e) { return e.load().key != 0; });
-    return unsigned(std::size_t(used) * 1000 / sample);
-}
-
-void default_search_control::resize_cache(int mb) {
-    std::uint64_t const bytes = std::uint64_t(std::int64_t(mb)) << 20;
-    if (mb < 0 || bytes < sizeof(cache_cell)) {
-        cache.resize(0);
-        cache_index_bits = -1;
-        view_own_cache();
-        return;
-    }
-    std::uint64_t const entries = std::bit_floor(bytes / sizeof(cache_cell));
-    cache.resize(entries);
-    cache_index_bits = bitboard::lowest_square(entries); // a power of two: its one bit
-    view_own_cache();
 }
 
 } // namespace varnel

@@ -1,11 +1,11 @@
 #pragma once
-// Everything the search keeps between nodes and between searches, in five groups: the constant
-// tuning tables, the ordering tables (history and killers), the per-ply stack (static scores, move
-// counts, principal variations), the caches (transposition and evaluation) and the counters.
+// Everything one searching thread keeps between nodes and between searches, in five groups: the
+// constant tuning tables, the ordering tables (history and killers), the per-ply stack (static
+// scores, move counts, principal variations), the caches (its view of the shared transposition
+// cache, and its own evaluation cache) and the counters.
 #include "board/chessboard.h"
 #include "board/types.h"
 #include "dorn/fixed_capacity_vector.h"
-#include "dorn/zeroed_array.h"
 #include "search/evaluation_cache.h"
 #include "search/scores.h"
 #include "search/transposition_cache.h"
@@ -49,10 +49,6 @@ class default_search_control {
     std::array<int, max_ply> static_evals{};
     std::array<unsigned, max_ply> move_counts{};
     std::array<std::array<move, 2>, max_ply> killer_moves{};
-
-    // The transposition cache: entries and rules in search/transposition_cache.h.
-    dorn::zeroed_array<cache_cell> cache;
-    int cache_index_bits = 21;
 
     // Static scores by position key: static_eval is const but fills it.
     mutable evaluation_cache evaluations;
@@ -106,13 +102,10 @@ class default_search_control {
         void sort(move_list& moves);
     };
 
-    // Puts the legal moves of an interior node in search order: the cache move, safe captures
-    // (most valuable victim, then least valuable attacker), the ply's killers, promotions, then
-    // everything else by history count.
-    ordered_moves_t order_moves(move_list& moves, chessboard const& board, unsigned ply) const;
-    // The same for the tree search, which has probed the cache already: `cache_move` is the best
-    // move of the position's cache entry (the zero move when there is none), and the last step,
-    // the sort of the quiet moves, is left to `quiets`.
+    // Puts the legal moves of an interior node in search order: `cache_move` (the best move of the
+    // position's cache entry, or the zero move when there is none), safe captures (most valuable
+    // victim, then least valuable attacker), the ply's killers, promotions, then everything else
+    // by history count. The last step, the sort of the quiet moves, is left to `quiets`.
     ordered_moves_t order_moves(move_list& moves, chessboard const& board, unsigned ply,
                                 move cache_move, deferred_quiet_sort& quiets) const;
 
@@ -121,7 +114,7 @@ class default_search_control {
 
     // Row `ply` of the principal-variation table becomes m followed by row ply + 1, which is
     // then emptied.
-    void handle_new_best_move(chessboard const& board, move m, unsigned ply);
+    void handle_new_best_move(move m, unsigned ply);
 
     // Empties every principal-variation row and zeroes the ordering tables: done before every
     // root search.
@@ -130,9 +123,9 @@ class default_search_control {
     // Zeroes the five counters: after every report, and before a search.
     void reset_counters();
 
-    // The cache. One slot per key (its top cache_index_bits bits), no buckets, no replacement
-    // rule. An empty cache (Hash 0) misses every probe and skips every store. Depth 0 accepts an
-    // entry of any depth.
+    // The cache, through the view use_cache gave (search/transposition_cache.h has its rules).
+    // Without one, or with an empty cache, every probe misses and every store is skipped.
+    void use_cache(transposition_cache& shared) { view = shared.view(); }
     std::optional<cache_hit_t> cached_eval(chessboard const& board, unsigned char depth) const {
         return probe(read_slot(board), board, depth);
     }
@@ -141,7 +134,7 @@ class default_search_control {
     // copy is empty when the cache is; probe counts its hits as cached_eval does.
     std::optional<eval_data_t> read_slot(chessboard const& board) const {
         if (view.size == 0) return std::nullopt;
-        return slot(board.key.key)->load();
+        return view.slot(board.key.key)->load();
     }
     std::optional<cache_hit_t> probe(std::optional<eval_data_t> const& entry,
                                      chessboard const& board, unsigned char depth) const {
@@ -157,41 +150,16 @@ class default_search_control {
     // Starts loading the key's slot, so that the probe a little later finds it in the CPU cache.
     void prefetch(std::uint64_t key) const {
         if (view.size == 0) return;
-        cache_cell const& entry = *slot(key);
+        cache_cell const& entry = *view.slot(key);
         // Written out: GCC 12 silently drops __builtin_prefetch of this address.
         asm volatile("prefetcht0 %0" : : "m"(entry));
     }
-    // Zeroes every entry, on every core for a large cache.
-    void clear_cache();
-    // Per mille of the first thousand slots (or of all, in a smaller cache) that hold an entry.
-    unsigned hashfull() const;
-    // Entries become mb * 2^20 / 16 rounded down to a power of two; survivors keep their slots.
-    // The new memory comes zeroed from the system, so growing costs little more than copying the
-    // survivors. Throws std::bad_alloc, leaving the cache as it was, when the memory is not there.
-    void resize_cache(int mb);
-
-    // Makes this control probe and store into `owner`'s cache instead of its own, as the helper
-    // threads of a parallel search do; `owner` must outlive every search through this control.
-    // The cache's size and clearing stay the owner's business.
-    // Called again whenever the owner's cache may have been resized.
-    void share_cache_of(default_search_control const& owner) { view = owner.view; }
 
   private:
-    // Where probes and stores go: this control's own cache (set by the constructor and
-    // resize_cache) or the one it shares. A copy of the owner's array address and size, on a
-    // cache line of its own: a thread that shares the cache reads it at every probe, and must
-    // not find it next to the counters the owner's thread writes at every node.
-    struct cache_view {
-        cache_cell* cells = nullptr;
-        std::size_t size = 0;
-        int index_bits = 0;
-    };
+    // A copy of the shared cache's array address and size, on a cache line of its own: every
+    // probe reads it, and it must not sit next to the counters this thread writes at every node,
+    // nor be read from the owner's memory next to what another thread writes.
     alignas(64) cache_view view;
-    void view_own_cache() { view = {cache.begin(), cache.size(), cache_index_bits}; }
-
-    cache_cell* slot(std::uint64_t key) const {
-        return &view.cells[cache_slot(key, view.index_bits)];
-    }
 };
 
 } // namespace varnel

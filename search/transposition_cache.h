@@ -1,7 +1,11 @@
 #pragma once
-// The transposition cache's entry and its rules. The cache itself, a power-of-two array of these
-// entries (in their stored form, cache_cell) with its bit count, lives in the search control
-// (search/search_control.h), which probes, stores, clears and resizes it with the functions below.
+// The transposition cache: its entry, its rules, and the cache itself, a power-of-two array of
+// entries (in their stored form, cache_cell) with its bit count.
+//
+// Ownership: the engine owns the one cache of a search (search/engine.h); every searching thread's
+// control (search/search_control.h) probes and stores through a view of it that the engine hands
+// out at the start of each search, so the threads share their work through it. Resizing and
+// clearing are the owner's business, between searches only.
 //
 // Contract:
 //   - one slot per position: the top `index_bits` bits of its key; no buckets, no second probe;
@@ -13,9 +17,11 @@
 //   - an all-zero entry is empty: it matches key 0 only, which no position has in practice;
 //   - an empty cache (no entries) misses every probe and ignores every store.
 #include "board/types.h"
+#include "dorn/zeroed_array.h"
 #include "search/scores.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -90,5 +96,43 @@ constexpr int from_cache_score(int score, unsigned ply) {
     if (!is_mate_score(score)) return score;
     return score > 0 ? score - int(ply) : score + int(ply);
 }
+
+// Where a searching thread probes and stores: the cache's array address and size, copied so that
+// each thread reads them from its own memory (see default_search_control).
+struct cache_view {
+    cache_cell* cells = nullptr;
+    std::size_t size = 0;
+    int index_bits = 0;
+
+    cache_cell* slot(std::uint64_t key) const { return &cells[cache_slot(key, index_bits)]; }
+};
+
+class transposition_cache {
+  public:
+    // 2^21 entries: the 32 MiB of the Hash option's default.
+    transposition_cache() : cells(std::size_t(1) << 21) {}
+
+    cache_view view() { return {cells.begin(), cells.size(), index_bits}; }
+
+    // Entries become mb * 2^20 / 16 rounded down to a power of two; survivors keep their slots.
+    // The new memory comes zeroed from the system, so growing costs little more than copying the
+    // survivors. Throws std::bad_alloc, leaving the cache as it was, when the memory is not there.
+    void resize(int mb);
+    // Zeroes every entry, on every core for a large cache.
+    void clear() { cells.zero(); }
+    // Per mille of the first thousand slots (or of all, in a smaller cache) that hold an entry.
+    unsigned hashfull() const;
+
+    std::size_t size() const { return cells.size(); }
+    // log2 of the entry count; -1 for an empty cache.
+    int bits() const { return index_bits; }
+    cache_cell& operator[](std::size_t i) { return cells[i]; }
+    cache_cell const* begin() const { return cells.begin(); }
+    cache_cell const* end() const { return cells.end(); }
+
+  private:
+    dorn::zeroed_array<cache_cell> cells;
+    int index_bits = 21;
+};
 
 } // namespace varnel

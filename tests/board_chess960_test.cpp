@@ -159,7 +159,7 @@ TEST(Chess960Moves, MakeAndTakeBackPutTheKingAndRookOnTheirSquares) {
         ASSERT_NE(m, 0);
         // A quiet king move everywhere a target square is looked at.
         EXPECT_FALSE(board.is_capture(m));
-        EXPECT_TRUE(eval::see<false>(board, m));
+        EXPECT_TRUE(eval::see(board, m));
         side const mover = board.side_to_move;
         auto const undo = board.do_move(m);
         EXPECT_EQ(undo.captured, none);

@@ -58,7 +58,7 @@ TEST(StaticExchange, Examples) {
          }) {
         chessboard b;
         b.setup(r.fen);
-        EXPECT_EQ(see<false>(b, legal_move(b, r.move_text)), r.holds) << r.what << ": " << r.fen;
+        EXPECT_EQ(see(b, legal_move(b, r.move_text)), r.holds) << r.what << ": " << r.fen;
     }
 }
 
@@ -68,16 +68,16 @@ TEST(StaticExchange, EnPassantStartsWithAPawnWon) {
     b.setup("4k3/4p3/8/3pP3/8/8/8/4K3 w - d6 0 1");
     move const ep = legal_move(b, "e5d6");
     ASSERT_EQ(kind_of(ep), en_passant);
-    EXPECT_TRUE(see<false>(b, ep));
+    EXPECT_TRUE(see(b, ep));
     // Read as an ordinary move to an empty square, the pawn would simply be lost.
-    EXPECT_FALSE(see<false>(b, make_move(move_from(ep), move_to(ep))));
+    EXPECT_FALSE(see(b, make_move(move_from(ep), move_to(ep))));
 }
 
 TEST(StaticExchange, LeavesTheBoardAlone) {
     chessboard b;
     b.setup("3r3k/3n4/8/8/8/8/3R4/3Q3K w - - 0 1");
     chessboard const before = b;
-    see<false>(b, legal_move(b, "d2d7"));
+    see(b, legal_move(b, "d2d7"));
     EXPECT_EQ(b.occupancy, before.occupancy);
     EXPECT_EQ(b.piece_bitboards, before.piece_bitboards);
     EXPECT_EQ(b.side_bitboards, before.side_bitboards);

@@ -67,7 +67,7 @@ TEST(ProtocolSearch, DebugAddsTheSearchStatistics) {
     EXPECT_EQ(count_prefix(output, "info string lastEval "), 2u);
     EXPECT_EQ(count_prefix(output, "info string number of cache hits: "), 2u);
     EXPECT_EQ(count_prefix(output, "info string number of quiescent nodes: "), 2u);
-    EXPECT_EQ(count_prefix(output, "info string number of travsered nodes: "), 2u);
+    EXPECT_EQ(count_prefix(output, "info string number of traversed nodes: "), 2u);
     EXPECT_EQ(count_prefix(output, "info depth "), 2u);
 }
 

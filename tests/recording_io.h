@@ -1,6 +1,11 @@
 #pragma once
 // An output sink for the search that keeps every line it writes, and can raise the stop count when
-// a chosen line goes out (to stop a search at a known point).
+// a chosen line goes out (to stop a search at a known point); and a search whose reports it
+// receives as the protocol writes them.
+#include "search/engine.h"
+#include "uci/debug_setting.h"
+#include "uci/info_writer.h"
+#include "uci/search_settings.h"
 
 #include <atomic>
 #include <cstdint>
@@ -23,5 +28,12 @@ struct recording_io {
         if (stops && !stop_on.empty() && lines->back() == stop_on) stops->fetch_add(1);
     }
 };
+
+inline move search_recording(engine::morvath& engine, engine::stop_request_t stop, recording_io io,
+                             std::atomic<uci::debug_setting> const* debug,
+                             uci::search_settings const& settings) {
+    uci::info_writer<recording_io> reports(io, debug);
+    return engine.search(engine::control_t{stop, &reports}, settings);
+}
 
 } // namespace varnel::testing

@@ -1,3 +1,4 @@
+#include "cached_control.h"
 #include "search/negamax.h"
 #include "test_boards.h"
 
@@ -17,7 +18,8 @@ using testing::legal_move;
 constexpr auto middle_game = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
 
 struct cache_test : ::testing::Test {
-    std::unique_ptr<default_search_control> control = std::make_unique<default_search_control>();
+    std::unique_ptr<testing::cached_control> searcher = std::make_unique<testing::cached_control>();
+    default_search_control* control = &searcher->control;
     chessboard board = board_from(middle_game);
 };
 
@@ -86,9 +88,9 @@ TEST_F(cache_test, NewestStoreWinsWhateverTheSlotHeld) {
 
 TEST_F(cache_test, ClearMakesEveryProbeMiss) {
     control->store(board, 42, 0, exact, 9, 0);
-    control->clear_cache();
+    searcher->cache.clear();
     EXPECT_FALSE(control->cached_eval(board, 0));
-    EXPECT_EQ(control->cache.size(), std::size_t(1) << 21);
+    EXPECT_EQ(searcher->cache.size(), std::size_t(1) << 21);
 }
 
 TEST_F(cache_test, ResizeKeepsPowersOfTwoAndSurvivors) {
@@ -98,22 +100,23 @@ TEST_F(cache_test, ResizeKeepsPowersOfTwoAndSurvivors) {
         int bits;
     } const cases[] = {{32, 2097152, 21}, {1, 65536, 16}, {3, 131072, 17}, {100, 4194304, 22}};
     for (auto const& c : cases) {
-        control->resize_cache(c.mb);
-        EXPECT_EQ(control->cache.size(), c.entries) << c.mb;
-        EXPECT_EQ(control->cache_index_bits, c.bits) << c.mb;
+        searcher->cache.resize(c.mb);
+        EXPECT_EQ(searcher->cache.size(), c.entries) << c.mb;
+        EXPECT_EQ(searcher->cache.bits(), c.bits) << c.mb;
     }
-    control->resize_cache(32);
-    control->cache[12345].save({99, 5, 0, lower, 3});
-    control->resize_cache(1);
-    EXPECT_EQ(control->cache[12345].load().key, 99u);
-    control->resize_cache(32);
-    EXPECT_EQ(control->cache[12345].load().key, 99u);
-    EXPECT_EQ(control->cache[70000].load().key, 0u);
+    searcher->cache.resize(32);
+    searcher->cache[12345].save({99, 5, 0, lower, 3});
+    searcher->cache.resize(1);
+    EXPECT_EQ(searcher->cache[12345].load().key, 99u);
+    searcher->cache.resize(32);
+    EXPECT_EQ(searcher->cache[12345].load().key, 99u);
+    EXPECT_EQ(searcher->cache[70000].load().key, 0u);
 }
 
 TEST_F(cache_test, EmptyCacheMissesAndSkipsStoresAndStillSearches) {
-    control->resize_cache(0);
-    ASSERT_TRUE(control->cache.empty());
+    searcher->cache.resize(0);
+    control->use_cache(searcher->cache); // a resize moves the entries: the view is taken anew
+    ASSERT_EQ(searcher->cache.size(), 0u);
     control->store(board, 42, 0, exact, 9, 0);
     EXPECT_FALSE(control->cached_eval(board, 0));
     EXPECT_FALSE(control->cached_eval(board, 9));

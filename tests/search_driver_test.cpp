@@ -29,9 +29,7 @@ struct driver_test : ::testing::Test {
     move go(std::string const& fen, uci::search_settings settings, std::string stop_on = "") {
         engine->board = board_from(fen);
         lines.clear();
-        return engine->search(
-            engine::control_t<recording_io>{{&stops, 0}, {&lines, &stops, stop_on}, &debug},
-            settings);
+        return testing::search_recording(*engine, {&stops, 0}, {&lines, &stops, stop_on}, &debug, settings);
     }
     move go_depth(std::string const& fen, std::uint32_t depth) {
         uci::search_settings settings;
@@ -92,7 +90,7 @@ TEST_F(driver_test, FindsMatesWithExactDistances) {
         {"7k/5K1p/p6P/8/8/8/8/4R3 b - - 0 1", 3, "mate -1", "a6a5"},
     };
     for (auto const& c : cases) {
-        engine->control.clear_cache();
+        engine->cache.clear();
         move const best = go_depth(c.fen, c.depth);
         std::string const last = last_info();
         EXPECT_NE(last.find(std::string(" score ") + c.mate + " "), std::string::npos)
@@ -113,7 +111,7 @@ TEST_F(driver_test, NoLegalMoveGivesTheZeroMove) {
 }
 
 TEST_F(driver_test, EmptyCacheStillAnswersWithAMove) {
-    engine->control.resize_cache(0);
+    engine->resize_cache(0);
     for (std::uint32_t depth : {1u, 2u, 4u}) {
         move const best = go_depth(std::string(start_position_fen), depth);
         EXPECT_NE(best, 0) << depth;
@@ -139,7 +137,7 @@ TEST_F(driver_test, DebugLinesOnlyWithDebugOn) {
     EXPECT_EQ(lines[1].rfind("info depth 1 ", 0), 0u);
     EXPECT_EQ(lines[2].rfind("info string number of cache hits: ", 0), 0u);
     EXPECT_EQ(lines[3].rfind("info string number of quiescent nodes: ", 0), 0u);
-    EXPECT_EQ(lines[4].rfind("info string number of travsered nodes: ", 0), 0u);
+    EXPECT_EQ(lines[4].rfind("info string number of traversed nodes: ", 0), 0u);
 }
 
 TEST_F(driver_test, AspirationFailureShowsOnlyInTheDebugText) {
@@ -166,7 +164,7 @@ TEST_F(driver_test, StopRepeatsTheLastCompletedDepthAndPlaysItsMove) {
         if (l.rfind("info string lastEval ", 0) == 0) openings.push_back(l);
     ASSERT_EQ(openings.size(), 4u);
 
-    engine->control.clear_cache();
+    engine->cache.clear();
     move const best = go(std::string(start_position_fen), uci::search_settings{}, openings[3]);
     auto const info = info_lines();
     ASSERT_EQ(info.size(), 4u);
@@ -191,7 +189,7 @@ TEST_F(driver_test, StopBeforeTheSearchStillReportsDepthOne) {
 TEST_F(driver_test, SameSearchAfterAClearGivesTheSameOutput) {
     move const first = go_depth(kiwipete, 6);
     auto const first_lines = without_clock_readings(lines);
-    engine->control.clear_cache();
+    engine->cache.clear();
     EXPECT_EQ(go_depth(kiwipete, 6), first);
     EXPECT_EQ(without_clock_readings(lines), first_lines);
 }
@@ -235,7 +233,7 @@ TEST(ScoreText, MatesAreCountedInMoves) {
         {mate_range_low, "mate ", (mate_score - mate_range_low + 1) / 2},
     };
     for (auto const& r : rows) {
-        auto const [kind, value] = engine::detail::score_text(r.score);
+        auto const [kind, value] = uci::score_text(r.score);
         EXPECT_STREQ(kind, r.kind) << r.score;
         EXPECT_EQ(value, r.value) << r.score;
     }
@@ -244,10 +242,10 @@ TEST(ScoreText, MatesAreCountedInMoves) {
 TEST_F(driver_test, NodeLimitEndsTheSearchTheSameWayEachTime) {
     uci::search_settings settings;
     settings.nodes = 30000;
-    engine->control.clear_cache();
+    engine->cache.clear();
     move const first = go(kiwipete, settings);
     auto const first_info = info_lines();
-    engine->control.clear_cache();
+    engine->cache.clear();
     EXPECT_EQ(go(kiwipete, settings), first);
     auto const second_info = info_lines();
     ASSERT_EQ(second_info.size(), first_info.size());
@@ -264,7 +262,7 @@ TEST_F(driver_test, SearchMovesRestrictTheRootAndLeaveItsCacheSlotAlone) {
     uci::search_settings settings;
     settings.depth = 5;
     settings.search_moves = {legal_move(start, "a2a3"), legal_move(start, "h2h4")};
-    engine->control.clear_cache();
+    engine->cache.clear();
     move const best = go(std::string(start_position_fen), settings);
     EXPECT_TRUE(uci::move_text(best) == "a2a3" || uci::move_text(best) == "h2h4")
         << uci::move_text(best);
@@ -285,7 +283,7 @@ TEST_F(driver_test, SearchMovesRestrictTheRootAndLeaveItsCacheSlotAlone) {
 TEST_F(driver_test, MateLimitStopsAtTheFirstProof) {
     uci::search_settings settings;
     settings.mate = 3;
-    engine->control.clear_cache();
+    engine->cache.clear();
     go("6k1/8/8/8/8/8/5PPP/R3R1K1 w - - 0 1", settings);
     auto const info = info_lines();
     ASSERT_GE(info.size(), 2u);
@@ -340,28 +338,27 @@ TEST_F(driver_test, RepetitionsAfterAFenWithAClockAreDraws) {
         SCOPED_TRACE(r.fen);
         engine->board = board_from(r.fen);
         for (auto word : r.moves) engine->board.do_move(legal_move(engine->board, word));
-        engine->control.clear_cache();
+        engine->cache.clear();
         lines.clear();
         uci::search_settings settings;
         settings.depth = 6;
-        move const best = engine->search(
-            engine::control_t<recording_io>{{&stops, 0}, {&lines, nullptr, ""}, &debug}, settings);
+        move const best = testing::search_recording(*engine, {&stops, 0}, {&lines, nullptr, ""}, &debug, settings);
         EXPECT_EQ(uci::move_text(best), r.answer);
         EXPECT_EQ(field(last_info(), "score"), "cp") << last_info();
         EXPECT_NE(last_info().find(" score cp 0 "), std::string::npos) << last_info();
     }
 }
 
-TEST(SearchControl, HashfullSamplesTheFirstThousandSlots) {
-    auto control = std::make_unique<default_search_control>();
-    EXPECT_EQ(control->hashfull(), 0u);
-    for (std::size_t i = 0; i < 250; ++i) control->cache[i * 2].save({.key = i + 1});
-    control->cache[5000].save({.key = 1}); // outside the sample
-    EXPECT_EQ(control->hashfull(), 250u);
-    for (std::size_t i = 0; i < 1000; ++i) control->cache[i].save({.key = 7});
-    EXPECT_EQ(control->hashfull(), 1000u);
-    control->resize_cache(0);
-    EXPECT_EQ(control->hashfull(), 0u);
+TEST(TranspositionCache, HashfullSamplesTheFirstThousandSlots) {
+    auto cache = std::make_unique<transposition_cache>();
+    EXPECT_EQ(cache->hashfull(), 0u);
+    for (std::size_t i = 0; i < 250; ++i) (*cache)[i * 2].save({.key = i + 1});
+    (*cache)[5000].save({.key = 1}); // outside the sample
+    EXPECT_EQ(cache->hashfull(), 250u);
+    for (std::size_t i = 0; i < 1000; ++i) (*cache)[i].save({.key = 7});
+    EXPECT_EQ(cache->hashfull(), 1000u);
+    cache->resize(0);
+    EXPECT_EQ(cache->hashfull(), 0u);
 }
 
 } // namespace

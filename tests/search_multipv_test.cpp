@@ -59,9 +59,7 @@ struct multipv_test : ::testing::Test {
     move go(std::string const& fen, uci::search_settings settings) {
         engine->board = board_from(fen);
         lines.clear();
-        return engine->search(
-            engine::control_t<recording_io>{{&stops, 0}, recording_io{&lines, nullptr, ""}, &debug},
-            settings);
+        return testing::search_recording(*engine, {&stops, 0}, recording_io{&lines, nullptr, ""}, &debug, settings);
     }
 
     // The reports in groups of `count` lines: every group one depth, numbered 1..count, best
@@ -107,7 +105,7 @@ TEST_F(multipv_test, EveryDepthReportsDistinctLinesBestFirst) {
         SCOPED_TRACE(threads);
         engine->set_threads(threads);
         engine->multipv = 4;
-        engine->control.clear_cache();
+        engine->cache.clear();
         uci::search_settings settings;
         settings.depth = 6;
         move const best = go(kiwipete, settings);
@@ -141,7 +139,7 @@ TEST_F(multipv_test, NoMoreLinesThanMovesToSearch) {
     for (auto const& r : rows) {
         SCOPED_TRACE(r.fen);
         engine->multipv = 5;
-        engine->control.clear_cache();
+        engine->cache.clear();
         uci::search_settings settings;
         settings.depth = 4;
         chessboard const board = board_from(r.fen);
@@ -172,7 +170,7 @@ TEST_F(multipv_test, AStoppedIterationReportsNothingOfItsOwn) {
     for (std::uint64_t nodes : {20000u, 60000u, 150000u}) {
         SCOPED_TRACE(nodes);
         engine->multipv = 3;
-        engine->control.clear_cache();
+        engine->cache.clear();
         uci::search_settings settings;
         settings.nodes = nodes;
         move const best = go(kiwipete, settings);

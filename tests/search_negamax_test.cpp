@@ -1,3 +1,4 @@
+#include "cached_control.h"
 #include "search/negamax.h"
 #include "test_boards.h"
 
@@ -20,7 +21,8 @@ using testing::legal_move;
 constexpr alpha_beta_pruning<int> full{-full_window, full_window};
 
 struct negamax_test : ::testing::Test {
-    std::unique_ptr<default_search_control> control = std::make_unique<default_search_control>();
+    std::unique_ptr<testing::cached_control> searcher = std::make_unique<testing::cached_control>();
+    default_search_control* control = &searcher->control;
 
     template <class Board>
     int search(Board& board, unsigned depth, unsigned ply = 0,
@@ -53,7 +55,7 @@ TEST_F(negamax_test, FiftyMoveRuleHoldsAtInteriorNodesOnly) {
     // Ra8 mates, but with the clock at 99 the mated position has a clock of 100: a draw.
     auto fresh = board_from("6k1/8/6K1/8/8/8/8/R7 w - - 0 80");
     EXPECT_EQ(search(fresh, 1), mate_score - 1);
-    control->clear_cache(); // the key does not hold the clock
+    searcher->cache.clear(); // the key does not hold the clock
     auto board = board_from("6k1/8/6K1/8/8/8/8/R7 w - - 99 80");
     EXPECT_EQ(search(board, 1), 0);
     // At the root a clock of 100 is not tested: the root is searched and picks a move.
@@ -141,7 +143,7 @@ TEST_F(negamax_test, CheckExtendsAndAnUnknownPositionGivesThePlyBack) {
     EXPECT_EQ(control->seldepth.load(), 1u); // extended, then reduced: not in the cache
 
     control->seldepth = 0;
-    control->clear_cache();
+    searcher->cache.clear();
     control->store(board, 0, 0, 3, 0, 0); // known to the cache, with a bound nobody acts on
     search(board, 1);
     EXPECT_GE(control->seldepth.load(), 2u);

@@ -1,3 +1,4 @@
+#include "cached_control.h"
 #include "eval/tables.h"
 #include "search/search_control.h"
 #include "test_boards.h"
@@ -13,11 +14,15 @@ using testing::board_from;
 using testing::legal_move;
 
 struct ordering_test : ::testing::Test {
-    std::unique_ptr<default_search_control> control = std::make_unique<default_search_control>();
+    std::unique_ptr<testing::cached_control> searcher = std::make_unique<testing::cached_control>();
+    default_search_control* control = &searcher->control;
 
     std::vector<std::string> ordered(chessboard const& board, unsigned ply = 0) {
         auto moves = board.list_moves();
-        control->order_moves(moves, board, ply);
+        default_search_control::deferred_quiet_sort quiets;
+        auto const hit = control->cached_eval(board, 0);
+        control->order_moves(moves, board, ply, hit ? hit->best_move : move(0), quiets);
+        quiets.sort(moves);
         return testing::texts(moves);
     }
     std::size_t position_of(std::vector<std::string> const& order, std::string const& word) {

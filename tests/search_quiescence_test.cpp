@@ -1,3 +1,4 @@
+#include "cached_control.h"
 #include "search/search_control.h"
 #include "test_boards.h"
 
@@ -11,7 +12,8 @@ namespace {
 using testing::board_from;
 
 struct quiescence_test : ::testing::Test {
-    std::unique_ptr<default_search_control> control = std::make_unique<default_search_control>();
+    std::unique_ptr<testing::cached_control> searcher = std::make_unique<testing::cached_control>();
+    default_search_control* control = &searcher->control;
 };
 
 TEST_F(quiescence_test, StandPatAtOrAboveBetaReturnsBeta) {

@@ -48,9 +48,7 @@ struct threads_test : ::testing::Test {
     move go(engine::morvath& engine, std::string const& fen, uci::search_settings settings,
             std::vector<std::string>& lines) {
         engine.board = board_from(fen);
-        return engine.search(
-            engine::control_t<recording_io>{{&stops, 0}, recording_io{&lines, nullptr, ""}, &debug},
-            settings);
+        return testing::search_recording(engine, {&stops, 0}, recording_io{&lines, nullptr, ""}, &debug, settings);
     }
     static uci::search_settings depth(std::uint32_t d) {
         uci::search_settings s;
@@ -96,7 +94,7 @@ TEST_F(threads_test, OneThreadAgainSearchesExactlyAsANewEngine) {
     std::vector<std::string> ignored;
     go(*used, positions[1], depth(7), ignored);
     used->set_threads(1);
-    used->control.clear_cache();
+    used->cache.clear();
     auto fresh = std::make_unique<engine::morvath>();
     for (auto const* fen : {positions[0], positions[3]}) {
         std::vector<std::string> a, b;

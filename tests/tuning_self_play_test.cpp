@@ -38,8 +38,8 @@ bool same(game_record const& a, game_record const& b) {
 TEST(SelfPlay, GamesDependOnTheirIndexAlone) {
     auto first = std::make_unique<engine::morvath>();
     auto second = std::make_unique<engine::morvath>();
-    first->control.resize_cache(1);
-    second->control.resize_cache(1);
+    first->resize_cache(1);
+    second->resize_cache(1);
     auto const a3 = play_game(*first, quick(), 3);
     auto const a5 = play_game(*first, quick(), 5);
     auto const b5 = play_game(*second, quick(), 5);
@@ -52,7 +52,7 @@ TEST(SelfPlay, GamesDependOnTheirIndexAlone) {
 // Every kept position is quiet and readable, and the game ends by a rule.
 TEST(SelfPlay, KeepsQuietPositionsOnly) {
     auto engine = std::make_unique<engine::morvath>();
-    engine->control.resize_cache(1);
+    engine->resize_cache(1);
     for (std::uint64_t index = 0; index < 4; ++index) {
         auto const game = play_game(*engine, quick(), index);
         EXPECT_GT(game.positions.size(), 0u);
@@ -74,7 +74,7 @@ TEST(SelfPlay, EndsGamesByTheRules) {
         game_end end;
     };
     auto engine = std::make_unique<engine::morvath>();
-    engine->control.resize_cache(1);
+    engine->resize_cache(1);
     auto settings = quick();
     settings.random_plies = 0;
     for (auto const& r : {

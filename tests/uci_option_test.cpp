@@ -2,6 +2,8 @@
 #include "search/engine.h"
 #include "uci/option.h"
 #include "uci/option_description.h"
+#include "uci/stdio.h"
+#include "uci/wrapper.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +36,11 @@ TEST(OptionDescription, EveryKind) {
 }
 
 TEST(OptionDescription, TheEngineDeclaresItsOptionsInTheOrderTheyCame) {
-    auto const& list = engine::morvath::option_list;
+    std::vector<option_description> list;
+    for (auto const& row : wrapper<engine::morvath, stdio>::options()) {
+        list.push_back(row.description);
+        EXPECT_NE(row.apply, nullptr) << row.description.name; // each does something
+    }
     ASSERT_EQ(list.size(), 7u);
     EXPECT_EQ(describe_option(list[0]), "option name Hash type spin default 32 min 0 max 4096");
     EXPECT_EQ(describe_option(list[1]),

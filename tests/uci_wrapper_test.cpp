@@ -386,7 +386,7 @@ TEST(Wrapper, MoveOverheadAndClearHashReachTheEngine) {
     {
         std::lock_guard lock(a.engine_mutex);
         EXPECT_EQ(a.engine.move_overhead_ms, 0);
-        a.engine.control.cache[17].save({42, 5, 3, 1, 7});
+        a.engine.cache[17].save({42, 5, 3, 1, 7});
     }
     a.setoption({"Move Overhead", "250"});
     a.setoption({"Move Overhead", "5001"}); // out of bounds: nothing queued
@@ -394,13 +394,13 @@ TEST(Wrapper, MoveOverheadAndClearHashReachTheEngine) {
     {
         std::lock_guard lock(a.engine_mutex);
         EXPECT_EQ(a.engine.move_overhead_ms, 250);
-        EXPECT_EQ(a.engine.control.cache[17].load().key, 42u);
+        EXPECT_EQ(a.engine.cache[17].load().key, 42u);
     }
     a.setoption({"Clear Hash", ""});
     wait_for_jobs(a);
     std::lock_guard lock(a.engine_mutex);
-    EXPECT_EQ(a.engine.control.cache[17].load().key, 0u);
-    EXPECT_EQ(a.engine.control.cache.size(), 2097152u);
+    EXPECT_EQ(a.engine.cache[17].load().key, 0u);
+    EXPECT_EQ(a.engine.cache.size(), 2097152u);
 }
 
 TEST(Wrapper, HashJobResizesTheCacheKeepingSurvivors) {
@@ -408,9 +408,9 @@ TEST(Wrapper, HashJobResizesTheCacheKeepingSurvivors) {
     adapter<quick_engine> a(capture_io{&log});
     {
         std::lock_guard lock(a.engine_mutex);
-        EXPECT_EQ(a.engine.control.cache.size(), 2097152u);
-        a.engine.control.cache[5].save({.key = 0xabcdef});
-        a.engine.control.cache[65535].save({.depth = 9});
+        EXPECT_EQ(a.engine.cache.size(), 2097152u);
+        a.engine.cache[5].save({.key = 0xabcdef});
+        a.engine.cache[65535].save({.depth = 9});
     }
     struct step {
         std::string value;
@@ -424,11 +424,11 @@ TEST(Wrapper, HashJobResizesTheCacheKeepingSurvivors) {
         a.setoption({"Hash", s.value});
         wait_for_jobs(a);
         std::lock_guard lock(a.engine_mutex);
-        EXPECT_EQ(a.engine.control.cache.size(), s.entries);
-        EXPECT_EQ(a.engine.control.cache_index_bits, s.bits);
+        EXPECT_EQ(a.engine.cache.size(), s.entries);
+        EXPECT_EQ(a.engine.cache.bits(), s.bits);
         if (s.value == "1") {
-            EXPECT_EQ(a.engine.control.cache[5].load().key, 0xabcdefu);
-            EXPECT_EQ(a.engine.control.cache[65535].load().depth, 9);
+            EXPECT_EQ(a.engine.cache[5].load().key, 0xabcdefu);
+            EXPECT_EQ(a.engine.cache[65535].load().depth, 9);
         }
     }
     // Values that fail their checks queue nothing.
@@ -436,7 +436,7 @@ TEST(Wrapper, HashJobResizesTheCacheKeepingSurvivors) {
     a.setoption({"Hash", "x"});
     wait_for_jobs(a);
     std::lock_guard lock(a.engine_mutex);
-    EXPECT_EQ(a.engine.control.cache.size(), 2097152u);
+    EXPECT_EQ(a.engine.cache.size(), 2097152u);
 }
 
 TEST(Wrapper, NewGameSetsTheStartPositionAndClearsTheCache) {
@@ -446,14 +446,14 @@ TEST(Wrapper, NewGameSetsTheStartPositionAndClearsTheCache) {
     wait_for_jobs(a);
     {
         std::lock_guard lock(a.engine_mutex);
-        a.engine.control.cache[17].save({42, 5, 3, 1, 7});
+        a.engine.cache[17].save({42, 5, 3, 1, 7});
     }
     a.ucinewgame();
     wait_for_jobs(a);
     std::lock_guard lock(a.engine_mutex);
-    auto const& cache = a.engine.control.cache;
+    auto const& cache = a.engine.cache;
     EXPECT_EQ(cache.size(), 2097152u);
-    EXPECT_EQ(a.engine.control.cache_index_bits, 21);
+    EXPECT_EQ(a.engine.cache.bits(), 21);
     EXPECT_TRUE(std::all_of(cache.begin(), cache.end(), [](auto const& e) {
         return e.check == 0 && e.data == 0; // all zero: the empty entry
     }));
@@ -461,14 +461,16 @@ TEST(Wrapper, NewGameSetsTheStartPositionAndClearsTheCache) {
     EXPECT_TRUE(a.engine.has_position);
 }
 
-// An engine that declares an option of every kind; only Hash and Clear Hash have setters.
-struct many_options_engine : quick_engine {
-    inline static std::array<option_description, 5> const option_list{{
-        {"Hash", option_value<option_type::spin>{32, 0, 4096}},
-        {"Style", option_value<option_type::combo>{{"Solid", "Wild"}}},
-        {"Path", option_value<option_type::string>{"here"}},
-        {"Own Book", option_value<option_type::check>{false}},
-        {"Clear Hash", option_value<option_type::button>{}},
+// A table that declares an option of every kind; only Hash and Clear Hash do anything.
+template <class Adapter>
+struct many_options {
+    inline static std::array<option_row<Adapter>, 5> const rows{{
+        {{"Hash", option_value<option_type::spin>{32, 0, 4096}},
+         engine_options<Adapter>::rows[0].apply},
+        {{"Style", option_value<option_type::combo>{{"Solid", "Wild"}}}},
+        {{"Path", option_value<option_type::string>{"here"}}},
+        {{"Own Book", option_value<option_type::check>{false}}},
+        {{"Clear Hash", option_value<option_type::button>{}}, engine_options<Adapter>::rows[2].apply},
     }};
 };
 
@@ -494,7 +496,7 @@ TEST(Wrapper, OptionsWithoutASetterAreReportedAfterTheirChecks) {
     for (auto const& r : rows) {
         SCOPED_TRACE(r.command.name + " " + r.command.value);
         transcript log;
-        adapter<many_options_engine> a(capture_io{&log});
+        wrapper<quick_engine, capture_io, many_options> a(capture_io{&log});
         a.uci();
         a.setoption(r.command);
         EXPECT_EQ(log.output_lines().at(4), "option name Path type string default here");
@@ -503,7 +505,7 @@ TEST(Wrapper, OptionsWithoutASetterAreReportedAfterTheirChecks) {
         EXPECT_EQ(log.diagnostic_lines(), r.diagnostics);
         wait_for_jobs(a);
         std::lock_guard lock(a.engine_mutex);
-        EXPECT_EQ(a.engine.control.cache.size(), r.command.name == "Hash" ? 131072u : 2097152u);
+        EXPECT_EQ(a.engine.cache.size(), r.command.name == "Hash" ? 131072u : 2097152u);
     }
 }
 

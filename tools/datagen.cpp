@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
 
     auto worker = [&] {
         auto engine = std::make_unique<engine::morvath>();
-        engine->control.resize_cache(o.hash_mb);
+        engine->resize_cache(o.hash_mb);
         for (std::uint64_t index; (index = next.fetch_add(1)) < o.games;) {
             std::optional<chessboard> opening;
             if (!book.empty()) opening = book[index % book.size()];

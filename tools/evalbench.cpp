@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < positions.size(); ++i)
         for (move m : positions[i].list_moves()) exchanges.emplace_back(i, m);
     for (auto const& [i, m] : exchanges)
-        signature = (signature ^ unsigned(eval::see<false>(positions[i], m))) * 1099511628211ull;
+        signature = (signature ^ unsigned(eval::see(positions[i], m))) * 1099511628211ull;
 
     long long sink = 0;
     auto start = std::chrono::steady_clock::now();
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     int const see_rounds = rounds / 10 > 0 ? rounds / 10 : 1;
     start = std::chrono::steady_clock::now();
     for (int r = 0; r < see_rounds; ++r)
-        for (auto const& [i, m] : exchanges) sink += eval::see<false>(positions[i], m);
+        for (auto const& [i, m] : exchanges) sink += eval::see(positions[i], m);
     double const see_seconds = seconds_since(start);
 
     double const evaluations = double(positions.size()) * rounds;

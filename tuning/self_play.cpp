@@ -7,34 +7,22 @@
 #include <algorithm>
 #include <atomic>
 #include <random>
-#include <sstream>
 
 namespace varnel::tuning {
 namespace {
 
-// The score of the latest "info depth" line, which reports the last completed iteration.
+// The score of the search's latest report, the last completed iteration's (a mate on the search's
+// scale, by its sign the winner's).
 struct search_score {
     int value = 0;
     bool mate = false;
     bool seen = false;
 };
 
-struct score_io {
-    search_score* score;
-
-    template <class... Pieces>
-    void write_line(Pieces const&... pieces) {
-        std::ostringstream text;
-        (text << ... << pieces);
-        std::string const line = text.str();
-        if (line.rfind("info depth ", 0) != 0) return;
-        auto const at = line.find(" score ");
-        if (at == std::string::npos) return;
-        std::istringstream words(line.substr(at + 7));
-        std::string kind;
-        int value = 0;
-        words >> kind >> value;
-        *score = {value, kind == "mate", true};
+struct score_keeper final : engine::search_sink {
+    search_score score;
+    void depth_done(engine::depth_report_t const& report) override {
+        score = {report.score, is_mate_score(report.score), true};
     }
 };
 
@@ -91,9 +79,8 @@ game_record play_game(engine::morvath& engine, self_play_settings const& setting
         board = start;
         if (random_line(board, settings.random_plies, rng)) break;
     }
-    engine.control.clear_cache();
+    engine.cache.clear();
     std::atomic<std::uint64_t> stops{0};
-    std::atomic<uci::debug_setting> debug{uci::debug_setting::off};
     uci::search_settings limits;
     limits.nodes = settings.nodes;
 
@@ -133,9 +120,9 @@ game_record play_game(engine::morvath& engine, self_play_settings const& setting
 
         engine.board = board;
         engine.has_position = true;
-        search_score score;
-        move best =
-            engine.search(engine::control_t<score_io>{{&stops, 0}, {&score}, &debug}, limits);
+        score_keeper keeper;
+        move best = engine.search(engine::control_t{{&stops, 0}, &keeper}, limits);
+        search_score const& score = keeper.score;
         if (std::find(moves.begin(), moves.end(), best) == moves.end()) best = moves[0];
         int const white_score = us == white ? score.value : -score.value;
 

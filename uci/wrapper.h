@@ -8,11 +8,17 @@
 //
 // A stop ends every search that was running or queued before it, whatever comes after it: each
 // search job keeps the stop count it was queued under (see engine::stop_request_t).
+//
+// The options come from a table (uci/option_table.h; the engine's is uci/engine_options.h), which
+// "uci" lists and "setoption" applies.
 #include "search/engine.h"
 #include "uci/board_position.h"
 #include "uci/debug_setting.h"
+#include "uci/engine_options.h"
+#include "uci/info_writer.h"
 #include "uci/move_text.h"
 #include "uci/option.h"
+#include "uci/option_table.h"
 #include "uci/position_setup.h"
 #include "uci/search_settings.h"
 #include "vask/locked_queue.h"
@@ -32,9 +38,12 @@
 
 namespace varnel::uci {
 
-template <class Engine, class IO>
+template <class Engine, class IO, template <class> class Options = engine_options>
 class wrapper {
   public:
+    // The option table, in the order "uci" lists it.
+    static auto const& options() { return Options<wrapper>::rows; }
+
     explicit wrapper(IO io_policy) : io(io_policy) {
         // Started last: the loop uses the queue and the flags, which exist only from here on.
         worker = std::thread([this] {
@@ -102,8 +111,7 @@ class wrapper {
     void uci() {
         io.write_line("id name ", "morvath v0.1");
         io.write_line("id author ", "Tavrin");
-        for (auto const& description : Engine::option_list)
-            io.write_line(describe_option(description));
+        for (auto const& row : options()) io.write_line(describe_option(row.description));
         io.write_line("uciok");
     }
 
@@ -113,7 +121,7 @@ class wrapper {
             std::lock_guard lock(engine_mutex);
             engine.board.setup(start_position_fen, engine.chess960);
             engine.has_position = true;
-            engine.control.clear_cache();
+            engine.cache.clear();
             return true;
         });
     }
@@ -150,9 +158,10 @@ class wrapper {
                 has_position = engine.has_position;
                 if (has_position) {
                     restrict_to_legal_moves(settings);
-                    best = engine.search(engine::control_t<IO>{stop, io, &debug_state,
-                                                               plays_on ? &pondering : nullptr},
-                                         settings);
+                    info_writer<IO> reports(io, &debug_state);
+                    best = engine.search(
+                        engine::control_t{stop, &reports, plays_on ? &pondering : nullptr},
+                        settings);
                     if (names_ponder_move) reply = engine.ponder_move(best);
                 }
             }
@@ -184,35 +193,38 @@ class wrapper {
 
     void setoption(option value) {
         io.write_line("info string trying to set option '", value.name, "' to '", value.value, "'");
-        auto const& options = Engine::option_list;
+        auto const& options = wrapper::options();
         std::size_t index = 0;
-        while (index < options.size() && options[index].name != value.name) ++index;
+        while (index < options.size() && options[index].description.name != value.name) ++index;
         if (index == options.size()) {
             io.write_line("info string unknown option '", value.name, "'");
             return;
         }
-        auto const conversion = convert_option_value(options[index], value.value);
+        auto const conversion = convert_option_value(options[index].description, value.value);
         if (conversion.complaint) io.write_diagnostic(*conversion.complaint);
         if (!conversion.value) {
             io.write_diagnostic("Option '", value.name, "' found, but failed to parse its value");
             return;
         }
-        // Ponder changes how the following commands are handled, not the engine: it is kept here
-        // and takes effect at once.
-        if (auto const* flag = std::get_if<bool>(&*conversion.value);
-            flag && options[index].name == "Ponder") {
-            ponder_enabled = *flag;
-            return;
-        }
-        auto job = option_job(options[index].name, *conversion.value);
-        if (!job) {
+        if (!options[index].apply) {
             io.write_diagnostic("Option '", value.name,
                                 "' found and parsed, but engine does not yet support it. Please "
                                 "implement set_option(",
                                 index, "...)");
             return;
         }
-        queue_job(std::move(job));
+        options[index].apply(*this, *conversion.value);
+    }
+
+    // Queues a job that calls `change(engine, io)` holding the engine lock: how an option's value
+    // reaches the engine.
+    template <class Change>
+    void engine_job(Change change) {
+        queue_job([this, change = std::move(change)] {
+            std::lock_guard lock(engine_mutex);
+            change(engine, io);
+            return true;
+        });
     }
 
     // Touched by the command loop's thread: io, stops, debug_state, the pondering state, the
@@ -263,69 +275,6 @@ class wrapper {
     void wake_waiting_answers() {
         wakeups.fetch_add(1);
         wakeups.notify_all();
-    }
-
-    // A number as the engine's setters take it: a spin value as it is, a check value as 0 or 1.
-    static std::optional<int> number_of(option_setting const& value) {
-        if (auto const* number = std::get_if<int>(&value)) return *number;
-        if (auto const* flag = std::get_if<bool>(&value)) return *flag ? 1 : 0;
-        return std::nullopt;
-    }
-
-    // The job that applies an accepted option value, or nothing when the engine has no setter
-    // for this option and kind. Setters are found by the option's name.
-    std::function<bool()> option_job(std::string_view name, option_setting const& value) {
-        auto const number = number_of(value);
-        if (name == "Hash" && number)
-            return [this, mb = *number] {
-                std::lock_guard lock(engine_mutex);
-                try {
-                    engine.control.resize_cache(mb);
-                } catch (std::bad_alloc const&) {
-                    // The cache is left as it was: a failed resize allocates nothing.
-                    io.write_diagnostic("Could not allocate a cache of ", mb,
-                                        " MiB; the cache keeps its size");
-                }
-                return true;
-            };
-        if (name == "Move Overhead" && number)
-            return [this, ms = *number] {
-                std::lock_guard lock(engine_mutex);
-                engine.move_overhead_ms = ms;
-                return true;
-            };
-        if (name == "Threads" && number)
-            return [this, threads = *number] {
-                std::lock_guard lock(engine_mutex);
-                try {
-                    engine.set_threads(threads);
-                } catch (std::exception const&) {
-                    // The system would not give us that many threads (or their memory): the
-                    // helpers made so far stay, and the search runs on them.
-                    io.write_diagnostic("Could not start ", threads, " threads; searching with ",
-                                        engine.helpers.size() + 1);
-                }
-                return true;
-            };
-        if (name == "MultiPV" && number)
-            return [this, lines = *number] {
-                std::lock_guard lock(engine_mutex);
-                engine.multipv = unsigned(lines);
-                return true;
-            };
-        if (name == "UCI_Chess960" && number)
-            return [this, on = *number != 0] {
-                std::lock_guard lock(engine_mutex);
-                engine.chess960 = on;
-                return true;
-            };
-        if (name == "Clear Hash" && std::holds_alternative<std::monostate>(value))
-            return [this] {
-                std::lock_guard lock(engine_mutex);
-                engine.control.clear_cache();
-                return true;
-            };
-        return {};
     }
 
     // Keeps the "searchmoves" that are legal here, as the generator writes them (castling and en

@@ -1,0 +1,128 @@
+#include "search/deepening.h"
+
+#include "search/search_helpers.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace varnel::engine {
+namespace {
+
+using namespace algorithm::detail;
+
+constexpr int aspiration_margin = 30;
+
+void best_first(std::vector<root_line_t>& lines) {
+    std::stable_sort(lines.begin(), lines.end(), [](root_line_t const& a, root_line_t const& b) {
+        return a.score > b.score;
+    });
+}
+
+} // namespace
+
+std::uint64_t visited_nodes_t::operator()() const {
+    return *before + control->visited_nodes() + helpers->visited();
+}
+
+std::vector<root_line_t> deepen(deepening_t const& search, main_thread_duties* duties) {
+    chessboard const& board = *search.root;
+    default_search_control& control = *search.control;
+    abort_search_t const& abort = search.abort;
+
+    // Sets the root moves of the line that follows `earlier`. Line 0 searches the allowed moves
+    // (all of them when the list is empty), with the root's cache entry; the others search a
+    // restricted root, which neither reads nor writes that entry (an exact hit there would bring
+    // back an excluded move).
+    auto const set_root_for_line_after = [&](std::vector<root_line_t> const& earlier) {
+        control.root_moves = search.allowed;
+        if (earlier.empty()) return;
+        move_list remaining;
+        for (move m : search.searched)
+            if (std::none_of(earlier.begin(), earlier.end(),
+                             [m](root_line_t const& line) { return line.pv[0] == m; }))
+                remaining.push_back(m);
+        control.root_moves = remaining;
+    };
+
+    std::vector<root_line_t> lines;
+    lines.reserve(search.line_count);
+    while (lines.size() < search.line_count) {
+        set_root_for_line_after(lines);
+        chessboard scratch = board;
+        control.reset_for_root_search();
+        root_line_t line;
+        line.score = negamax(scratch, control, alpha_beta_pruning<int>{-full_window, full_window},
+                             never_abort{}, 1, 1);
+        line.pv = control.pv_table[0];
+        // Only a root without moves yields no line, and then there is just this one.
+        if (line.pv.empty() && !lines.empty()) break;
+        lines.push_back(line);
+    }
+    best_first(lines);
+
+    // One attempt at depth i inside a window; throws when aborted.
+    auto const attempt = [&](alpha_beta_pruning<int> window, unsigned i) {
+        chessboard scratch = board;
+        control.reset_for_root_search();
+        return negamax(scratch, control, window, abort, i, i);
+    };
+
+    // The next depth of one line, or nothing when the search was stopped first.
+    auto const iterate = [&](root_line_t const& previous, unsigned i,
+                             bool first_line) -> std::optional<root_line_t> {
+        int const s = previous.score;
+        alpha_beta_pruning<int> window{s - aspiration_margin, s + aspiration_margin};
+        if (duties) duties->window_opened(s, window.alpha, window.beta);
+        for (;;) {
+            int v;
+            try {
+                v = attempt(window, i);
+            } catch (search_aborted_exception const&) {
+                return std::nullopt;
+            }
+            if (window.alpha < v && v < window.beta) {
+                root_line_t next{control.pv_table[0], v};
+                // A pass that settles in the quiescence search (depth 0 without a cache entry,
+                // as with an empty cache) finds no line; the last one found still stands.
+                if (next.pv.empty() && !previous.pv.empty()) next = previous;
+                return next;
+            }
+            bool const failed_low = v <= window.alpha;
+            if (duties) duties->window_failed(v, failed_low, first_line);
+            if (failed_low)
+                window.alpha = -full_window;
+            else
+                window.beta = full_window;
+            if (abort()) return std::nullopt;
+        }
+    };
+
+    std::vector<root_line_t> next_lines;
+    next_lines.reserve(lines.size());
+    for (unsigned i = search.first_pass;;) {
+        // A pass counts only once every line is done: a stopped one reports nothing of its own,
+        // and the answer stays the last complete pass's. The first pass only settles in the
+        // quiescence search or answers from the cache; with several lines its answers could
+        // repeat a first move, so the depth-one lines just found stand for it.
+        next_lines.clear();
+        if (i == 0 && lines.size() > 1) next_lines = lines;
+        for (std::size_t j = next_lines.size(); j < lines.size(); ++j) {
+            set_root_for_line_after(next_lines);
+            auto next = iterate(lines[j], i, j == 0);
+            if (!next) break;
+            next_lines.push_back(*next);
+        }
+        if (next_lines.size() == lines.size()) {
+            best_first(next_lines);
+            lines.swap(next_lines);
+            ++i;
+        }
+        bool const goes_on = duties == nullptr || duties->pass_done(i, lines);
+        // Whatever would abort the next attempt at its first node ends the search here instead.
+        if (!goes_on || abort() || i > search.last_pass) break;
+    }
+    control.root_moves.clear();
+    return lines;
+}
+
+} // namespace varnel::engine

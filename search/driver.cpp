@@ -1,0 +1,175 @@
+// The main thread's search: it sets up the limits and the clock, starts the helper threads, runs
+// the deepening loop (search/deepening.h) with the duties only it has (reporting each completed
+// depth, buying time when the best line is unstable, ending the search on its limits) and returns
+// the answer.
+#include "search/engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace varnel::engine {
+namespace {
+
+using clock = std::chrono::steady_clock;
+
+// Whether the score proves a mate for the side to move in at most `moves` moves.
+constexpr bool mates_within(int score, std::uint32_t moves) {
+    return score > 0 && is_mate_score(score) &&
+           std::uint32_t((mate_score - score + 1) / 2) <= moves;
+}
+
+time_settings_t make_time_settings(uci::search_settings const& settings, side side_to_move,
+                                   std::int64_t move_overhead) {
+    time_settings_t t{};
+    for (int s = 0; s < 2; ++s) {
+        t.time_left[s] = settings.time_left[s] ? settings.time_left[s]->count() : 0;
+        t.increment[s] = settings.increment[s].count();
+    }
+    t.moves_to_go = settings.moves_to_go ? static_cast<int>(*settings.moves_to_go) : 20;
+    t.clock = settings.time_left[side_to_move].has_value();
+    t.move_time = settings.move_time ? settings.move_time->count() : -1;
+    t.move_overhead = move_overhead;
+    return t;
+}
+
+// The root moves to search: those of `wanted` that are legal here, or all when none is.
+move_list allowed_root_moves(chessboard const& board, std::vector<move> const& wanted) {
+    move_list allowed;
+    for (move m : board.list_moves())
+        if (std::find(wanted.begin(), wanted.end(), m) != wanted.end()) allowed.push_back(m);
+    return allowed;
+}
+
+struct main_duties final : main_thread_duties {
+    search_sink& sink;
+    default_search_control& control;
+    transposition_cache const& cache;
+    time_manager* timer;
+    std::atomic<bool> const* pondering;
+    clock::time_point start;
+    visited_nodes_t visited;
+    std::uint64_t& visited_before;
+    std::optional<std::uint32_t> mate;
+    bool numbered_lines;
+
+    main_duties(search_sink& s, default_search_control& c, transposition_cache const& tc,
+                time_manager* t, std::atomic<bool> const* p, clock::time_point started,
+                visited_nodes_t v, std::uint64_t& before, std::optional<std::uint32_t> m,
+                bool numbered)
+        : sink(s), control(c), cache(tc), timer(t), pondering(p), start(started), visited(v),
+          visited_before(before), mate(m), numbered_lines(numbered) {}
+
+    bool still_pondering() const {
+        return pondering != nullptr && pondering->load(std::memory_order_relaxed);
+    }
+
+    void window_opened(int last_score, int alpha, int beta) override {
+        sink.window_opened(last_score, alpha, beta);
+    }
+
+    // Only the best line's instability buys time: the others do not decide the move.
+    void window_failed(int score, bool low, bool first_line) override {
+        sink.window_failed(score, low);
+        if (timer && first_line && !still_pondering() && (low || score < 300)) timer->extend();
+    }
+
+    bool pass_done(unsigned completed, std::vector<root_line_t> const& lines) override {
+        auto const elapsed = clock::now() - start;
+        auto const elapsed_us = std::max<long long>(
+            std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count(), 1);
+        depth_report_t report;
+        report.depth = completed;
+        report.nodes = visited();
+        report.nps = static_cast<std::uint64_t>(double(report.nodes) * 1e6 / double(elapsed_us));
+        report.milliseconds =
+            std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            report.seldepth = control.seldepth.load();
+            report.line = numbered_lines ? unsigned(j + 1) : 0;
+            report.score = lines[j].score;
+            report.hashfull = cache.hashfull();
+            report.pv = lines[j].pv;
+            sink.depth_done(report);
+        }
+        sink.iteration_statistics({control.cache_hits.load(), control.quiescent_nodes.load(),
+                                   control.traversed_nodes.load()});
+        // The helpers' counters run on; only this thread's are folded into the base and cleared.
+        visited_before += control.visited_nodes();
+        control.reset_counters();
+        return !(timer && !still_pondering() && timer->soft_limit_passed()) &&
+               !(mate && mates_within(lines[0].score, *mate));
+    }
+};
+
+} // namespace
+
+move morvath::search(control_t ctl, uci::search_settings const& settings) {
+    std::uint32_t const last = std::min<std::uint32_t>(settings.depth - 1u, 41u);
+    auto const start = clock::now();
+
+    control.reset_counters();
+    answer_pv.clear();
+    control.use_cache(cache); // it may have been resized since the last search
+    move_list const allowed = allowed_root_moves(board, settings.search_moves);
+
+    // A pondering search that plays on after "ponderhit" keeps the clock of its "go" from the
+    // start, but the clock only counts against it once the guess is confirmed. One that does not
+    // play on, and an infinite search, run until "stop", whatever the clock says.
+    std::atomic<bool> const* const pondering = settings.ponder ? ctl.pondering : nullptr;
+    std::optional<time_manager> timer;
+    if (!settings.infinite && (!settings.ponder || pondering != nullptr) &&
+        (settings.time_left[board.side_to_move] || settings.move_time))
+        timer.emplace(make_time_settings(settings, board.side_to_move, move_overhead_ms),
+                      board.side_to_move, settings.received.value_or(start));
+
+    // The helper threads search while this function runs and are idle again before it returns,
+    // however it returns.
+    struct helpers_running {
+        search_helpers& helpers;
+        ~helpers_running() { helpers.stop_and_wait(); }
+    };
+    helpers.start(board, allowed, last, cache);
+    helpers_running const running{helpers};
+
+    std::uint64_t visited_before = 0;
+    visited_nodes_t const visited{&control, &visited_before, &helpers};
+    abort_search_t const abort{ctl.stop, timer ? &*timer : nullptr, visited,
+                               settings.nodes.value_or(abort_search_t::no_node_limit), pondering};
+
+    // MultiPV: line j searches the root without the first moves of lines 0..j-1, so there are
+    // never more lines than moves to search.
+    move_list const searched = multipv > 1 && allowed.empty() ? board.list_moves() : allowed;
+    std::size_t const line_count =
+        multipv <= 1 ? 1 : std::clamp<std::size_t>(searched.size(), 1, multipv);
+
+    main_duties duties(*ctl.sink, control, cache, timer ? &*timer : nullptr, pondering, start,
+                       visited, visited_before, settings.mate, multipv > 1);
+    auto const lines =
+        deepen({&board, &control, abort, allowed, searched, line_count, 0, last}, &duties);
+
+    timer.reset();
+    answer_pv = lines[0].pv;
+    return answer_pv.empty() ? move(0) : answer_pv[0];
+}
+
+// The reply to expect after `best`: the answer's principal variation's second move, or else the
+// cache's move for the position after it; zero when neither is a legal reply. A line's later
+// moves come from the cache and another thread may have written it, so the move is checked.
+move morvath::ponder_move(move best) const {
+    if (best == 0) return 0;
+    chessboard after = board;
+    [[maybe_unused]] auto const undo = after.do_move(best);
+    move_list const replies = after.list_moves();
+    auto const legal = [&replies](move m) {
+        return m != 0 && std::find(replies.begin(), replies.end(), m) != replies.end();
+    };
+    if (answer_pv.size() >= 2 && answer_pv[0] == best && legal(answer_pv[1])) return answer_pv[1];
+    if (auto const hit = control.cached_eval(after, 0); hit && legal(hit->best_move))
+        return hit->best_move;
+    return 0;
+}
+
+} // namespace varnel::engine

@@ -1,0 +1,83 @@
+#pragma once
+// The engine's options, in the order "uci" lists them, each with what an accepted value does.
+//   Hash           the transposition cache's size in MiB (search/transposition_cache.h);
+//   Move Overhead  milliseconds taken off the clock and off a fixed move time: the lag of the
+//                  interface and the line between us, which the engine cannot see;
+//   Clear Hash     empties the cache, as a new game does;
+//   Threads        the number of threads that search;
+//   MultiPV        the number of best lines each iteration searches and reports;
+//   Ponder         whether the answer names a move to ponder on and a pondering search plays on
+//                  after "ponderhit"; it changes how the adapter handles the following commands,
+//                  so it is kept there and takes effect at once;
+//   UCI_Chess960   whether the following positions follow Chess960 rules.
+// Every other option changes the engine, in a job that holds the engine lock.
+#include "uci/option_table.h"
+
+#include <array>
+#include <exception>
+#include <new>
+#include <variant>
+
+namespace varnel::uci {
+
+template <class Adapter>
+struct engine_options {
+    using spin = option_value<option_type::spin>;
+    using check = option_value<option_type::check>;
+    using button = option_value<option_type::button>;
+
+    static int number(option_setting const& value) { return std::get<int>(value); }
+    static bool flag(option_setting const& value) { return std::get<bool>(value); }
+
+    inline static std::array<option_row<Adapter>, 7> const rows{{
+        {{"Hash", spin{32, 0, 4096}},
+         [](Adapter& a, option_setting const& value) {
+             a.engine_job([mb = number(value)](auto& engine, auto const& io) {
+                 try {
+                     engine.resize_cache(mb);
+                 } catch (std::bad_alloc const&) {
+                     // The cache is left as it was: a failed resize allocates nothing.
+                     io.write_diagnostic("Could not allocate a cache of ", mb,
+                                         " MiB; the cache keeps its size");
+                 }
+             });
+         }},
+        {{"Move Overhead", spin{0, 0, 5000}},
+         [](Adapter& a, option_setting const& value) {
+             a.engine_job([ms = number(value)](auto& engine, auto const&) {
+                 engine.move_overhead_ms = ms;
+             });
+         }},
+        {{"Clear Hash", button{}},
+         [](Adapter& a, option_setting const&) {
+             a.engine_job([](auto& engine, auto const&) { engine.cache.clear(); });
+         }},
+        {{"Threads", spin{1, 1, 256}},
+         [](Adapter& a, option_setting const& value) {
+             a.engine_job([threads = number(value)](auto& engine, auto const& io) {
+                 try {
+                     engine.set_threads(threads);
+                 } catch (std::exception const&) {
+                     // The system would not give us that many threads (or their memory): the
+                     // helpers made so far stay, and the search runs on them.
+                     io.write_diagnostic("Could not start ", threads, " threads; searching with ",
+                                         engine.helpers.size() + 1);
+                 }
+             });
+         }},
+        {{"MultiPV", spin{1, 1, 256}},
+         [](Adapter& a, option_setting const& value) {
+             a.engine_job([lines = number(value)](auto& engine, auto const&) {
+                 engine.multipv = unsigned(lines);
+             });
+         }},
+        {{"Ponder", check{false}},
+         [](Adapter& a, option_setting const& value) { a.ponder_enabled = flag(value); }},
+        {{"UCI_Chess960", check{false}},
+         [](Adapter& a, option_setting const& value) {
+             a.engine_job([on = flag(value)](auto& engine, auto const&) { engine.chess960 = on; });
+         }},
+    }};
+};
+
+} // namespace varnel::uci
