@@ -2,7 +2,9 @@
 # Installs what building and testing need, when it is missing (Debian/Ubuntu, as root or via sudo),
 # and any further packages named as arguments.
 set -euo pipefail
-needed=(cmake ninja-build g++ libgtest-dev binutils "$@")
+# libfathom1 and fathom: the tablebase library the engine loads when given tables, and its
+# command-line prober, which the tablebase tests check the engine against.
+needed=(cmake ninja-build g++ libgtest-dev binutils libfathom1 fathom "$@")
 missing=()
 for package in "${needed[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

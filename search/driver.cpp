@@ -3,6 +3,8 @@
 // depth, buying time when the best line is unstable, ending the search on its limits) and returns
 // the answer.
 #include "search/engine.h"
+#include "search/syzygy.h"
+#include "search/tablebase_root.h"
 
 #include <algorithm>
 #include <chrono>
@@ -54,6 +56,13 @@ struct main_duties final : main_thread_duties {
     std::uint64_t& visited_before;
     std::optional<std::uint32_t> mate;
     bool numbered_lines;
+    // With tables loaded: the root's verdicts (empty when the root is not in them), the hits of
+    // the root probe, and how the fifty-move rule counts.
+    bool tables_loaded = false;
+    std::vector<syzygy::root_move_t> root_verdicts;
+    std::uint64_t root_hits = 0;
+    bool rule50 = true;
+    search_helpers const* helpers = nullptr;
 
     main_duties(search_sink& s, default_search_control& c, transposition_cache const& tc,
                 time_manager* t, std::atomic<bool> const* p, clock::time_point started,
@@ -61,6 +70,15 @@ struct main_duties final : main_thread_duties {
                 bool numbered)
         : sink(s), control(c), cache(tc), timer(t), pondering(p), start(started), visited(v),
           visited_before(before), mate(m), numbered_lines(numbered) {}
+
+    // What the tables say a line is worth, when they judged its first move: the search's own
+    // score until it proves a mate.
+    int reported_score(root_line_t const& line) const {
+        if (line.pv.empty() || is_mate_score(line.score)) return line.score;
+        for (auto const& v : root_verdicts)
+            if (v.m == line.pv[0]) return verdict_score(v.verdict, rule50);
+        return line.score;
+    }
 
     bool still_pondering() const {
         return pondering != nullptr && pondering->load(std::memory_order_relaxed);
@@ -89,8 +107,11 @@ struct main_duties final : main_thread_duties {
         for (std::size_t j = 0; j < lines.size(); ++j) {
             report.seldepth = control.seldepth.load();
             report.line = numbered_lines ? unsigned(j + 1) : 0;
-            report.score = lines[j].score;
+            report.score = reported_score(lines[j]);
             report.hashfull = cache.hashfull();
+            if (tables_loaded)
+                report.tablebase_hits =
+                    root_hits + control.tablebase_hits.load() + helpers->tablebase_hits();
             report.pv = lines[j].pv;
             sink.depth_done(report);
         }
@@ -113,7 +134,26 @@ move morvath::search(control_t ctl, uci::search_settings const& settings) {
     control.reset_counters();
     answer_pv.clear();
     control.use_cache(cache); // it may have been resized since the last search
-    move_list const allowed = allowed_root_moves(board, settings.search_moves);
+    move_list allowed = allowed_root_moves(board, settings.search_moves);
+
+    // Tablebases: the nodes probe them within the limit, and a root they hold searches only the
+    // moves that keep its verdict.
+    unsigned const largest_table = syzygy::largest();
+    control.tablebases = {std::min(largest_table, tablebase_limit), tablebase_depth,
+                          tablebase_rule50};
+    control.tablebase_hits.store(0);
+    std::vector<syzygy::root_move_t> root_verdicts;
+    if (control.tablebases.pieces != 0 && board.castling_rights[white] == 0 &&
+        board.castling_rights[black] == 0 &&
+        unsigned(board.occupied().count()) <= control.tablebases.pieces) {
+        if (auto const verdicts = syzygy::probe_root(board)) {
+            root_verdicts = best_by_tables(*verdicts, allowed, tablebase_rule50);
+            if (!root_verdicts.empty()) {
+                allowed.clear();
+                for (auto const& v : root_verdicts) allowed.push_back(v.m);
+            }
+        }
+    }
 
     // A pondering search that plays on after "ponderhit" keeps the clock of its "go" from the
     // start, but the clock only counts against it once the guess is confirmed. One that does not
@@ -131,7 +171,7 @@ move morvath::search(control_t ctl, uci::search_settings const& settings) {
         search_helpers& helpers;
         ~helpers_running() { helpers.stop_and_wait(); }
     };
-    helpers.start(board, allowed, last, cache);
+    helpers.start(board, allowed, last, cache, control.tablebases);
     helpers_running const running{helpers};
 
     std::uint64_t visited_before = 0;
@@ -147,6 +187,11 @@ move morvath::search(control_t ctl, uci::search_settings const& settings) {
 
     main_duties duties(*ctl.sink, control, cache, timer ? &*timer : nullptr, pondering, start,
                        visited, visited_before, settings.mate, multipv > 1);
+    duties.tables_loaded = largest_table != 0;
+    duties.root_hits = root_verdicts.empty() ? 0 : board.list_moves().size();
+    duties.rule50 = tablebase_rule50;
+    duties.helpers = &helpers;
+    duties.root_verdicts = std::move(root_verdicts);
     auto const lines =
         deepen({&board, &control, abort, allowed, searched, line_count, 0, last}, &duties);
 

@@ -59,6 +59,14 @@ class morvath {
     // The principal variation of the last answer (empty when there was none).
     pv_line answer_pv;
 
+    // How the search uses the tablebases, once a path has loaded some (search/syzygy.h; the
+    // tables themselves belong to the whole process): the least remaining depth at which a node
+    // probes ("SyzygyProbeDepth"), whether the fifty-move rule spoils wins and losses
+    // ("Syzygy50MoveRule"), and the most pieces of a position probed ("SyzygyProbeLimit").
+    unsigned tablebase_depth = 1;
+    bool tablebase_rule50 = true;
+    unsigned tablebase_limit = 7;
+
     // Whether positions are set up under Chess960 rules ("UCI_Chess960"): castling rights may
     // name any rook, and castling is read and written as the king taking its own rook.
     bool chess960 = false;

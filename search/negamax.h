@@ -1,10 +1,11 @@
 #pragma once
 // The tree search: fail-hard alpha-beta in negamax form, with draw detection, cache cut-offs,
-// razoring, static and real null moves, check and single-reply extensions, futility, late-move
+// tablebase probes, razoring, static and real null moves, check and single-reply extensions, futility, late-move
 // reductions and principal-variation probes. Leaves go to the quiescence search.
 #include "board/chessboard.h"
 #include "eval/see.h"
 #include "search/search_control.h"
+#include "search/syzygy.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -38,6 +39,38 @@ bool is_repetition(Board const& board) {
     for (std::size_t i = n - reach; i < n; i += 2)
         if (board.key_history[i] == board.key) return true;
     return false;
+}
+
+// The tables' value of a position that may be in them, with its bound, counting the hit; nothing
+// when the position is not theirs.
+struct tablebase_value_t {
+    int value;
+    std::uint8_t bound;
+};
+template <class Board, class Control>
+std::optional<tablebase_value_t> probe_tablebases(Board const& board, Control& control,
+                                                  unsigned ply) {
+    if (board.castling_rights[white] != 0 || board.castling_rights[black] != 0 ||
+        unsigned(board.occupied().count()) > control.tablebases.pieces)
+        return std::nullopt;
+    auto const verdict = syzygy::probe_wdl(board);
+    if (!verdict) return std::nullopt;
+    count_one(control.tablebase_hits);
+    bool const rule50 = control.tablebases.rule50;
+    int const win = tablebase_win - int(ply);
+    switch (*verdict) {
+    case syzygy::wdl::win:
+        return tablebase_value_t{win, lower};
+    case syzygy::wdl::cursed_win:
+        return rule50 ? tablebase_value_t{1, exact} : tablebase_value_t{win, lower};
+    case syzygy::wdl::draw:
+        return tablebase_value_t{0, exact};
+    case syzygy::wdl::blessed_loss:
+        return rule50 ? tablebase_value_t{-1, exact} : tablebase_value_t{-win, upper};
+    case syzygy::wdl::loss:
+        return tablebase_value_t{-win, upper};
+    }
+    return std::nullopt;
 }
 
 // Searches `board` to the remaining `depth`; the node's ply is max_depth - depth. The board is
@@ -105,6 +138,19 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
     if (depth == 0) return control.quiescent_search(board, {alpha, beta}, ply);
 
     if (abort()) throw search_aborted_exception{};
+
+    // Tablebases, right after a capture or a pawn move (the clock at 0 is what their verdict
+    // assumes): a win or a loss bounds the node's value, a draw settles it.
+    if (control.tablebases.pieces != 0 && !root && board.halfmove_clock == 0 &&
+        depth >= control.tablebases.depth) {
+        if (auto const answer = probe_tablebases(board, control, ply)) {
+            auto const [v, bound] = *answer;
+            if (bound == exact || (bound == lower ? v >= beta : v <= alpha)) {
+                control.store(board, v, 0, bound, std::min(depth + 6, 255u), ply);
+                return bound == exact ? v : bound == lower ? beta : alpha;
+            }
+        }
+    }
 
     control.move_counts[ply] = 0;
     int const static_score = control.static_eval(board);

@@ -17,6 +17,16 @@ inline constexpr int mate_score = 200000;     // p - 200000: the side to move is
 inline constexpr int mate_range_low = 100000; // 100000 <= |score| <= 200000 are mate scores
 inline constexpr unsigned max_ply = 64;       // the per-ply tables hold 64 plies
 
+// A tablebase win found at ply p scores tablebase_win - p, a loss p - tablebase_win: a band of
+// its own below the mates, so that a mate the search proves still counts for more.
+inline constexpr int tablebase_win = 90000;
+inline constexpr int tablebase_band_low = tablebase_win - 1000;
+
+constexpr bool is_tablebase_score(int score) {
+    return (score >= tablebase_band_low && score <= tablebase_win) ||
+           (score <= -tablebase_band_low && score >= -tablebase_win);
+}
+
 constexpr bool is_mate_score(int score) {
     return (score >= mate_range_low && score <= mate_score) ||
            (score <= -mate_range_low && score >= -mate_score);

@@ -65,6 +65,18 @@ class default_search_control {
                quiescent_nodes.load(std::memory_order_relaxed);
     }
 
+    // Tablebases (search/syzygy.h): probed at interior nodes with at most `pieces` pieces (0:
+    // never), no castling rights, the halfmove clock at 0 and at least `depth` plies left. With
+    // `rule50`, wins and losses the fifty-move rule spoils count as (nearly) draws.
+    struct tablebase_use_t {
+        unsigned pieces = 0;
+        unsigned depth = 1;
+        bool rule50 = true;
+    };
+    tablebase_use_t tablebases;
+    // Positions the tables answered since the search began (not cleared by reset_counters).
+    std::atomic<std::uint64_t> tablebase_hits{0};
+
     // The root moves "go searchmoves" allows, as the root's legal moves in generation order; empty
     // when every legal move is searched. The root of a restricted search neither reads nor writes
     // the cache: its value is not the position's.

@@ -71,7 +71,8 @@ void search_helpers::resize(std::size_t count) {
 }
 
 void search_helpers::start(chessboard const& board, move_list const& root_moves,
-                           unsigned last_pass, transposition_cache& cache) {
+                           unsigned last_pass, transposition_cache& cache,
+                           default_search_control::tablebase_use_t const& tablebases) {
     for (auto& h : helpers) {
         {
             std::lock_guard lock(h->mutex);
@@ -79,6 +80,8 @@ void search_helpers::start(chessboard const& board, move_list const& root_moves,
             h->control->use_cache(cache); // it may have been resized since the last search
             h->control->root_moves = root_moves;
             h->control->reset_counters();
+            h->control->tablebases = tablebases;
+            h->control->tablebase_hits.store(0);
             h->last_pass = last_pass;
             h->issued_at = h->stops.load();
             h->searching = true;
@@ -98,6 +101,12 @@ void search_helpers::stop_and_wait() {
 std::uint64_t search_helpers::visited() const {
     std::uint64_t total = 0;
     for (auto const& h : helpers) total += h->control->visited_nodes();
+    return total;
+}
+
+std::uint64_t search_helpers::tablebase_hits() const {
+    std::uint64_t total = 0;
+    for (auto const& h : helpers) total += h->control->tablebase_hits.load();
     return total;
 }
 

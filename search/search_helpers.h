@@ -34,13 +34,17 @@ class search_helpers {
     std::size_t size() const { return helpers.size(); }
 
     // Sets every helper searching `board` (only `root_moves` at the root, unless that is empty)
-    // through `cache`, up to the pass after `last_pass`, until stop_and_wait().
+    // through `cache`, probing the tablebases as `tablebases` says, up to the pass after
+    // `last_pass`, until stop_and_wait().
     void start(chessboard const& board, move_list const& root_moves, unsigned last_pass,
-               transposition_cache& cache);
+               transposition_cache& cache,
+               default_search_control::tablebase_use_t const& tablebases);
     // Tells every helper to stop and returns once all of them are idle.
     void stop_and_wait();
     // The nodes the helpers have visited since start().
     std::uint64_t visited() const;
+    // The positions the tablebases answered for the helpers since start().
+    std::uint64_t tablebase_hits() const;
 
   private:
     struct helper;

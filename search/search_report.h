@@ -6,6 +6,7 @@
 #include "search/search_control.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace varnel::engine {
 
@@ -19,6 +20,8 @@ struct depth_report_t {
     std::uint64_t nodes = 0; // every thread's, since the search began
     std::uint64_t nps = 0;
     unsigned hashfull = 0; // per mille
+    // Positions the tablebases answered, every thread's; only while tables are loaded.
+    std::optional<std::uint64_t> tablebase_hits;
     std::int64_t milliseconds = 0;
     pv_line pv;
 };

@@ -12,8 +12,9 @@
 //   - a store overwrites the slot whatever it held (deeper or not, same key or not);
 //   - a probe hits when the slot's depth is at least the one asked for and its full key is the
 //     position's (depth 0 therefore accepts any entry for the key);
-//   - mate scores are kept as distances from the storing node (to_cache_score) and read back as
-//     distances from the reading node (from_cache_score); other scores pass unchanged;
+//   - mate and tablebase scores are kept as distances from the storing node (to_cache_score) and
+//     read back as distances from the reading node (from_cache_score); other scores pass
+//     unchanged;
 //   - an all-zero entry is empty: it matches key 0 only, which no position has in practice;
 //   - an empty cache (no entries) misses every probe and ignores every store.
 #include "board/types.h"
@@ -88,12 +89,12 @@ constexpr std::optional<cache_hit> cache_match(cache_entry const& entry, std::ui
 }
 
 constexpr int to_cache_score(int score, unsigned ply) {
-    if (!is_mate_score(score)) return score;
+    if (!is_mate_score(score) && !is_tablebase_score(score)) return score;
     return score > 0 ? score + int(ply) : score - int(ply);
 }
 
 constexpr int from_cache_score(int score, unsigned ply) {
-    if (!is_mate_score(score)) return score;
+    if (!is_mate_score(score) && !is_tablebase_score(score)) return score;
     return score > 0 ? score - int(ply) : score + int(ply);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace protocol_test;
 using namespace varnel::testing;
 
@@ -23,12 +25,14 @@ std::string illegal(std::string const& move) {
 
 } // namespace
 
-TEST(ProtocolChess960, TheOptionIsListedLast) {
+TEST(ProtocolChess960, TheOptionIsListedAfterPonder) {
     engine_session engine;
     engine.send("uci");
     auto const reply = engine.output_until([](auto const& l) { return l == "uciok"; });
-    ASSERT_GE(reply.size(), 2u);
-    EXPECT_EQ(reply[reply.size() - 2], "option name UCI_Chess960 type check default false");
+    auto const ponder = std::find(reply.begin(), reply.end(), "option name Ponder type check default false");
+    ASSERT_NE(ponder, reply.end());
+    ASSERT_NE(ponder + 1, reply.end());
+    EXPECT_EQ(ponder[1], "option name UCI_Chess960 type check default false");
 }
 
 TEST(ProtocolChess960, CastlingIsWrittenAsTheKingTakingItsRook) {

@@ -41,7 +41,7 @@ TEST(OptionDescription, TheEngineDeclaresItsOptionsInTheOrderTheyCame) {
         list.push_back(row.description);
         EXPECT_NE(row.apply, nullptr) << row.description.name; // each does something
     }
-    ASSERT_EQ(list.size(), 7u);
+    ASSERT_EQ(list.size(), 11u);
     EXPECT_EQ(describe_option(list[0]), "option name Hash type spin default 32 min 0 max 4096");
     EXPECT_EQ(describe_option(list[1]),
               "option name Move Overhead type spin default 0 min 0 max 5000");
@@ -50,6 +50,12 @@ TEST(OptionDescription, TheEngineDeclaresItsOptionsInTheOrderTheyCame) {
     EXPECT_EQ(describe_option(list[4]), "option name MultiPV type spin default 1 min 1 max 256");
     EXPECT_EQ(describe_option(list[5]), "option name Ponder type check default false");
     EXPECT_EQ(describe_option(list[6]), "option name UCI_Chess960 type check default false");
+    EXPECT_EQ(describe_option(list[7]), "option name SyzygyPath type string default <empty>");
+    EXPECT_EQ(describe_option(list[8]),
+              "option name SyzygyProbeDepth type spin default 1 min 1 max 100");
+    EXPECT_EQ(describe_option(list[9]), "option name Syzygy50MoveRule type check default true");
+    EXPECT_EQ(describe_option(list[10]),
+              "option name SyzygyProbeLimit type spin default 7 min 0 max 7");
 }
 
 TEST(OptionConversion, ByKind) {

@@ -152,7 +152,11 @@ TEST(Wrapper, AnswersAtOnceWhileASearchRuns) {
                      "option name Threads type spin default 1 min 1 max 256",
                      "option name MultiPV type spin default 1 min 1 max 256",
                      "option name Ponder type check default false",
-                     "option name UCI_Chess960 type check default false", "uciok"}));
+                     "option name UCI_Chess960 type check default false",
+                     "option name SyzygyPath type string default <empty>",
+                     "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+                     "option name Syzygy50MoveRule type check default true",
+                     "option name SyzygyProbeLimit type spin default 7 min 0 max 7", "uciok"}));
     EXPECT_EQ(a.debug_state.load(), debug_setting::on);
     a.stop();
     ASSERT_TRUE(log.wait_for("bestmove"));

@@ -9,27 +9,60 @@
 //   Ponder         whether the answer names a move to ponder on and a pondering search plays on
 //                  after "ponderhit"; it changes how the adapter handles the following commands,
 //                  so it is kept there and takes effect at once;
-//   UCI_Chess960   whether the following positions follow Chess960 rules.
+//   UCI_Chess960   whether the following positions follow Chess960 rules;
+//   SyzygyPath     the folders of the endgame tablebases, separated by ':' ("<empty>" or an empty
+//                  value: none); a diagnostic says what was found;
+//   SyzygyProbeDepth  the least remaining depth at which the search probes them;
+//   Syzygy50MoveRule  whether wins and losses the fifty-move rule spoils count as draws;
+//   SyzygyProbeLimit  the most pieces of a position probed.
 // Every other option changes the engine, in a job that holds the engine lock.
+#include "search/syzygy.h"
 #include "uci/option_table.h"
 
 #include <array>
 #include <exception>
 #include <new>
+#include <string>
 #include <variant>
 
 namespace varnel::uci {
+
+// Holds standard output for the console that has such a lock (the program's), so that a library
+// that writes there on its own cannot cut into a line.
+template <class IO>
+auto hold_output(IO const& io) {
+    if constexpr (requires { io.hold_output(); })
+        return io.hold_output();
+    else
+        return 0;
+}
+
+template <class IO>
+void load_tablebases(std::string const& path, IO const& io) {
+    syzygy::load_report_t report;
+    {
+        [[maybe_unused]] auto const held = hold_output(io);
+        report = syzygy::load(path);
+    }
+    for (auto const& note : report.notes) io.write_diagnostic(note);
+    if (report.tables > 0)
+        io.write_diagnostic("Found ", report.tables, " tablebases, up to ", report.largest,
+                            " pieces");
+    else if (!path.empty() && path != "<empty>")
+        io.write_diagnostic("No tablebases found in '", path, "'");
+}
 
 template <class Adapter>
 struct engine_options {
     using spin = option_value<option_type::spin>;
     using check = option_value<option_type::check>;
     using button = option_value<option_type::button>;
+    using text = option_value<option_type::string>;
 
     static int number(option_setting const& value) { return std::get<int>(value); }
     static bool flag(option_setting const& value) { return std::get<bool>(value); }
 
-    inline static std::array<option_row<Adapter>, 7> const rows{{
+    inline static std::array<option_row<Adapter>, 11> const rows{{
         {{"Hash", spin{32, 0, 4096}},
          [](Adapter& a, option_setting const& value) {
              a.engine_job([mb = number(value)](auto& engine, auto const& io) {
@@ -76,6 +109,30 @@ struct engine_options {
         {{"UCI_Chess960", check{false}},
          [](Adapter& a, option_setting const& value) {
              a.engine_job([on = flag(value)](auto& engine, auto const&) { engine.chess960 = on; });
+         }},
+        {{"SyzygyPath", text{"<empty>"}},
+         [](Adapter& a, option_setting const& value) {
+             a.engine_job([path = std::get<std::string>(value)](auto&, auto const& io) {
+                 load_tablebases(path, io);
+             });
+         }},
+        {{"SyzygyProbeDepth", spin{1, 1, 100}},
+         [](Adapter& a, option_setting const& value) {
+             a.engine_job([depth = number(value)](auto& engine, auto const&) {
+                 engine.tablebase_depth = unsigned(depth);
+             });
+         }},
+        {{"Syzygy50MoveRule", check{true}},
+         [](Adapter& a, option_setting const& value) {
+             a.engine_job([on = flag(value)](auto& engine, auto const&) {
+                 engine.tablebase_rule50 = on;
+             });
+         }},
+        {{"SyzygyProbeLimit", spin{7, 0, 7}},
+         [](Adapter& a, option_setting const& value) {
+             a.engine_job([pieces = number(value)](auto& engine, auto const&) {
+                 engine.tablebase_limit = unsigned(pieces);
+             });
          }},
     }};
 };

@@ -43,9 +43,12 @@ class info_writer final : public engine::search_sink {
         auto const [kind, value] = score_text(r.score);
         // A search of one line leaves the number out, so such output reads as it always has.
         std::string const number = r.line > 0 ? " multipv " + std::to_string(r.line) : std::string();
+        std::string const tablebase_hits =
+            r.tablebase_hits ? " tbhits " + std::to_string(*r.tablebase_hits) : std::string();
         io.write_line("info depth ", r.depth, " seldepth ", r.seldepth, number, " score ", kind,
                       value, " nodes ", r.nodes, " nps ", r.nps, " hashfull ", r.hashfull,
-                      " time ", static_cast<long long>(r.milliseconds), " pv", pv_text(r.pv));
+                      tablebase_hits, " time ", static_cast<long long>(r.milliseconds), " pv",
+                      pv_text(r.pv));
     }
 
     void window_opened(int last_score, int alpha, int beta) override {

@@ -43,6 +43,10 @@ class stdio {
         std::cerr.flush();
     }
 
+    // Keeps every other line off standard output for as long as the lock is held: for a library
+    // that writes there on its own.
+    static std::unique_lock<std::mutex> hold_output() { return std::unique_lock(output_mutex); }
+
     inline static std::mutex input_mutex;
     inline static std::mutex output_mutex;
 };

@@ -1,0 +1,60 @@
+#pragma once
+// Endgame tablebases in the Syzygy format, probed through the Fathom library, which the engine
+// loads at run time (libfathom.so.1, Debian's libfathom1) only once a path is set: the engine's
+// programs link nothing but the standard library, so they run on machines without it.
+//
+// The library keeps one set of tables for the whole process: load() replaces it, and must not run
+// while any search probes. Before the library sees a folder, every table file in it is checked
+// (readable, the format's magic bytes, a size the format allows); the library then reads a private
+// folder of links to the files that passed, so a damaged file is reported and left out instead of
+// being read. A file cut short exactly on a 64-byte block boundary cannot be told from a whole one
+// without reading all of it, and is not caught.
+//
+// Probes answer for positions with no castling rights and at most largest() pieces. probe_wdl()
+// may run on every searching thread at once; probe_root() only on one thread at a time (the
+// library's rule for root probing).
+#include "board/chessboard.h"
+#include "board/types.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnel::syzygy {
+
+// A verdict for the side to move. A cursed win is a win that the fifty-move rule turns into a
+// draw with best defence; a blessed loss the loss it saves.
+enum class wdl : std::uint8_t { loss = 0, blessed_loss = 1, draw = 2, cursed_win = 3, win = 4 };
+
+struct load_report_t {
+    unsigned tables = 0;  // WDL tables found (each with or without its DTZ table)
+    unsigned largest = 0; // the most pieces of a table the library took
+    std::vector<std::string> notes; // what went wrong, one diagnostic each
+};
+
+// Replaces the loaded tables by those in `path`, folders separated by ':'. An empty path, or
+// "<empty>", unloads them. It writes nothing itself, but the library announces what it found on
+// standard output, which is sent to standard error meanwhile: call it while no other thread
+// writes to standard output.
+load_report_t load(std::string const& path);
+
+// The most pieces of a loaded table; 0 when none is loaded.
+unsigned largest();
+
+// The WDL tables' verdict on the position, which must have no castling rights and at most
+// largest() pieces; as if its halfmove clock were 0. Nothing when the tables do not have it.
+std::optional<wdl> probe_wdl(chessboard const& board);
+
+// What the tables say of each legal move of the root: its verdict for the side making it, and the
+// plies to the next capture or pawn move (0 when only the WDL tables could be read).
+struct root_move_t {
+    move m;
+    wdl verdict;
+    unsigned dtz;
+};
+// Every legal move's verdict, from the DTZ tables (which take the halfmove clock into account)
+// where they are there and from the WDL tables otherwise; nothing when either fails.
+std::optional<std::vector<root_move_t>> probe_root(chessboard const& board);
+
+} // namespace varnel::syzygy

@@ -1,0 +1,136 @@
+// Sessions with the engine program and the tablebase options: what each setting reports, on which
+// stream, and what a search with tables loaded shows.
+#include "info_line_check.h"
+#include "tablebase_fixture.h"
+#include "tests/protocol_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+using namespace protocol_test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string trying(std::string const& name, std::string const& value) {
+    return "info string trying to set option '" + name + "' to '" + value + "'";
+}
+
+std::string failed_for(std::string const& name) {
+    return "info string Option '" + name + "' found, but failed to parse its value";
+}
+
+std::string const out_of_bounds = "info string Value out of bounds ;_;";
+
+bool has_line(lines const& all, std::string const& line) {
+    return std::find(all.begin(), all.end(), line) != all.end();
+}
+
+// A folder of tables with faults of every kind beside one good table.
+struct damaged_tables {
+    fs::path folder = fs::temp_directory_path() / ("morvath-damaged-" + std::to_string(getpid()));
+
+    damaged_tables() {
+        fs::create_directories(folder);
+        fs::path const shared = varnel::testing::shared_tables();
+        fs::copy_file(shared / "KBvK.rtbw", folder / "KBvK.rtbw");
+        // Cut short: not a whole number of blocks.
+        std::ifstream whole(shared / "KRvK.rtbw", std::ios::binary);
+        std::string bytes(100, '\0');
+        whole.read(bytes.data(), 100);
+        std::ofstream(folder / "KRvK.rtbw", std::ios::binary) << bytes;
+        // A DTZ table under a WDL table's name.
+        fs::copy_file(shared / "KQvK.rtbz", folder / "KQvK.rtbw");
+        // Not a file at all.
+        fs::create_directories(folder / "KPvK.rtbw");
+    }
+    ~damaged_tables() {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+};
+
+} // namespace
+
+TEST(ProtocolTablebases, EverySettingReportsWhatItFound) {
+    if (!varnel::testing::have_shared_tables()) GTEST_SKIP() << "no shared tables";
+    damaged_tables const damaged;
+    std::string const shared = varnel::testing::shared_tables();
+    std::string const bad = damaged.folder.string();
+    struct row {
+        std::string line;
+        lines expected; // diagnostics that must be among those written
+    };
+    std::vector<row> const rows{
+        {"setoption name SyzygyPath value " + shared,
+         {"info string Found 35 tablebases, up to 4 pieces"}},
+        {"setoption name SyzygyPath value /no/such/folder",
+         {"info string Tablebase folder '/no/such/folder' not found",
+          "info string No tablebases found in '/no/such/folder'"}},
+        {"setoption name SyzygyPath value ::",
+         {"info string No tablebases found in '::'"}},
+        {"setoption name SyzygyPath value /no/such/folder:" + shared,
+         {"info string Tablebase folder '/no/such/folder' not found",
+          "info string Found 35 tablebases, up to 4 pieces"}},
+        {"setoption name SyzygyPath value " + bad,
+         {"info string Tablebase file '" + bad + "/KRvK.rtbw' is incomplete: left out",
+          "info string Tablebase file '" + bad + "/KQvK.rtbw' is not a Syzygy table: left out",
+          "info string Tablebase file '" + bad + "/KPvK.rtbw' cannot be read: left out",
+          "info string Found 1 tablebases, up to 3 pieces"}},
+        {"setoption name SyzygyPath value <empty>", {}},
+        {"setoption name SyzygyProbeDepth value 0",
+         {out_of_bounds, failed_for("SyzygyProbeDepth")}},
+        {"setoption name SyzygyProbeDepth value 101",
+         {out_of_bounds, failed_for("SyzygyProbeDepth")}},
+        {"setoption name SyzygyProbeDepth value 5", {}},
+        {"setoption name SyzygyProbeLimit value 8",
+         {out_of_bounds, failed_for("SyzygyProbeLimit")}},
+        {"setoption name SyzygyProbeLimit value 0", {}},
+        {"setoption name Syzygy50MoveRule value maybe", {failed_for("Syzygy50MoveRule")}},
+        {"setoption name Syzygy50MoveRule value false", {}},
+    };
+    engine_session engine;
+    for (auto const& r : rows) {
+        SCOPED_TRACE(r.line);
+        engine.send(r.line);
+        auto output = engine.sync();
+        ASSERT_NE(output.back(), timed_out);
+        // Standard output carries the echo and the answer to the sync, nothing of the library's.
+        auto const space = r.line.find(" value ");
+        std::string const name = r.line.substr(15, space - 15);
+        EXPECT_EQ(output, (lines{trying(name, r.line.substr(space + 7)), "readyok"}));
+        auto const diagnostics = engine.available(stream::diagnostics);
+        for (auto const& line : r.expected) EXPECT_TRUE(has_line(diagnostics, line)) << line;
+        if (r.expected.empty()) {
+            for (auto const& line : diagnostics)
+                EXPECT_EQ(line.find("Tablebase"), std::string::npos) << line;
+        }
+    }
+}
+
+// With tables loaded every "info" line counts their hits; without, the field is not there.
+TEST(ProtocolTablebases, InfoLinesCountHitsOnlyWithTables) {
+    if (!varnel::testing::have_shared_tables()) GTEST_SKIP() << "no shared tables";
+    engine_session engine;
+    auto const info_of = [&] {
+        engine.send("position fen 8/8/4k3/8/8/4K3/4P3/8 w - - 0 1");
+        engine.send("go depth 6");
+        return varnel::testing::info_lines(engine.output_until_prefix("bestmove"));
+    };
+    for (auto const& line : info_of()) EXPECT_EQ(line.find(" tbhits "), std::string::npos) << line;
+    engine.send("setoption name SyzygyPath value " + varnel::testing::shared_tables());
+    auto const with_tables = info_of();
+    ASSERT_FALSE(with_tables.empty());
+    for (auto const& line : with_tables) {
+        auto const hits = line.find(" hashfull ");
+        ASSERT_NE(hits, std::string::npos) << line;
+        EXPECT_NE(line.find(" tbhits ", hits), std::string::npos) << line;
+        EXPECT_LT(line.find(" tbhits "), line.find(" time ")) << line;
+    }
+    // The win shows as a large score in centipawns, never as a mate the search has not proved.
+    EXPECT_NE(with_tables.back().find(" score cp 89"), std::string::npos) << with_tables.back();
+}
