@@ -46,7 +46,7 @@ constexpr unsigned result_dtz(unsigned r) { return r >> 20; }
 
 constexpr char const* library_name = "libfathom.so.1";
 
-// Opens the library on first use; nullptr (and why) when it cannot be had.
+// Opens the library on first use; nullptr, and a diagnostic that says why, when it cannot be had.
 fathom_library const* open_library(std::string& why) {
 #if MORVATH_RUNTIME_LIBRARIES
     static std::string failure;
@@ -54,7 +54,8 @@ fathom_library const* open_library(std::string& why) {
         void* handle = dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {
             char const* reason = dlerror();
-            failure = reason ? reason : "not found";
+            failure = "Tablebases need the library " + std::string(library_name) + " (" +
+                      (reason ? reason : "not found") + "): install Debian's package libfathom1";
             return nullptr;
         }
         static fathom_library library;
@@ -68,7 +69,7 @@ fathom_library const* open_library(std::string& why) {
         find("tb_probe_root_impl", library.probe_root);
         find("TB_LARGEST", library.largest);
         if (!failure.empty()) {
-            failure = "it lacks " + failure;
+            failure = "The tablebase library " + std::string(library_name) + " lacks " + failure;
             return nullptr;
         }
         return &library;
@@ -76,7 +77,7 @@ fathom_library const* open_library(std::string& why) {
     why = failure;
     return opened;
 #else
-    why = "tablebases are not available in this build";
+    why = "Tablebases are not available in this build";
     return nullptr;
 #endif
 }
@@ -153,6 +154,16 @@ void with_output_on_error_stream(Body body) {
 #endif
 }
 
+// A new private folder for the links to the tables, or an empty path when none can be made.
+fs::path make_private_folder() {
+#if MORVATH_RUNTIME_LIBRARIES
+    std::error_code error;
+    std::string pattern = (fs::temp_directory_path(error) / "morvath-syzygy-XXXXXX").string();
+    if (!error && mkdtemp(pattern.data()) != nullptr) return pattern;
+#endif
+    return {};
+}
+
 bits word(bitboard::plain b) { return b.word; }
 
 // The en passant target square, or 0 for none (a1 is never one).
@@ -186,8 +197,7 @@ load_report_t load(std::string const& path) {
     std::string why;
     fathom_library const* library = open_library(why);
     if (library == nullptr) {
-        report.notes.push_back("Tablebases need the library " + std::string(library_name) + " (" +
-                               why + "): install Debian's package libfathom1");
+        report.notes.push_back(why);
         return report;
     }
 
@@ -224,13 +234,11 @@ load_report_t load(std::string const& path) {
 
     fs::path links;
     if (!chosen.empty()) {
-        std::string pattern = (fs::temp_directory_path() / "morvath-syzygy-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            report.notes.push_back("Could not make a folder for the tablebases' links in " +
-                                   fs::temp_directory_path().string());
+        links = make_private_folder();
+        if (links.empty()) {
+            report.notes.push_back("Could not make a folder for the tablebases' links in the "
+                                   "temporary folder");
             chosen.clear();
-        } else {
-            links = pattern;
         }
     }
     for (auto const& [name, target] : chosen) {
