@@ -141,6 +141,7 @@ TEST_F(tablebase_play, RootMovesKeepTheVerdict) {
         {"8/8/8/8/8/4k3/4P3/4K3 w - - 0 1", "Draw"},
         {"4k3/8/8/8/8/8/8/4KQ2 b - - 0 1", "Loss"},
         {"8/5k2/K7/8/4N3/8/5B2/8 w - - 60 1", "CursedWin"},
+        {"1Q6/8/8/8/8/K7/8/k7 w - - 0 1", "Win"}, // mate in one: the mated side has lost
     };
     for (bool const rule50 : {true, false}) {
         engine->tablebase_rule50 = rule50;

@@ -21,7 +21,8 @@ inline bool have_shared_tables() {
 inline std::string const fathom_program = "/usr/games/fathom";
 
 // Fathom's verdict on the position for the side to move, with the FEN's halfmove clock counted:
-// "Win", "CursedWin", "Draw", "BlessedLoss" or "Loss"; empty when it gave none.
+// "Win", "CursedWin", "Draw", "BlessedLoss" or "Loss"; empty when it gave none. Fathom reports a
+// checkmate as "Win" with no moves at all: the mated side's verdict is "Loss".
 inline std::string fathom_verdict(std::string const& fen) {
     std::string const command =
         fathom_program + " --path=" + shared_tables() + " '" + fen + "' 2>/dev/null";
@@ -33,7 +34,11 @@ inline std::string fathom_verdict(std::string const& fen) {
     auto const at = output.find("[WDL \"");
     if (at == std::string::npos) return "";
     auto const start = at + 6;
-    return output.substr(start, output.find('"', start) - start);
+    std::string const verdict = output.substr(start, output.find('"', start) - start);
+    bool const no_moves = output.find("[WinningMoves \"\"]") != std::string::npos &&
+                          output.find("[DrawingMoves \"\"]") != std::string::npos &&
+                          output.find("[LosingMoves \"\"]") != std::string::npos;
+    return no_moves && verdict == "Win" ? "Loss" : verdict;
 }
 
 // The verdict the other side has once a move keeps this one.
