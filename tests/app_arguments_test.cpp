@@ -115,8 +115,11 @@ run_result run_engine(std::string const& arguments) {
         program = std::string(MORVATH_BIN_DIR) + "/morvath-" + variant;
         if (std::ifstream(program)) break;
     }
-    std::string const out = testing::TempDir() + "arguments_out.txt";
-    std::string const err = testing::TempDir() + "arguments_err.txt";
+    // Files of this test's own: ctest runs the tests of this program side by side.
+    std::string const base = testing::TempDir() + "arguments_" +
+                             testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string const out = base + "_out.txt";
+    std::string const err = base + "_err.txt";
     int const raw =
         std::system((program + " " + arguments + " </dev/null >" + out + " 2>" + err).c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents(out), contents(err)};
