@@ -19,6 +19,15 @@ fail() {
 # Wine's messages (about a missing 32-bit Wine, or a prefix being made) go to standard error.
 run() { timeout 300 wine "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 
+# Each program must run alone: it may import only DLLs that every Windows has, none of the
+# compiler's runtime (libstdc++, libgcc, winpthread), which a user would not have beside it.
+for program in "$bin"/*.exe; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p')
+  others=$(grep -v -i -x -E 'kernel32\.dll|msvcrt\.dll|advapi32\.dll|user32\.dll' <<<"$dlls" || true)
+  [ -z "$others" ] || fail "$(basename "$program") needs DLLs Windows lacks: $(echo $others)"
+done
+[ $status -ne 0 ] || echo "ok: every program imports only Windows' own DLLs"
+
 # The prefix is made once, with nothing of ours attached to it; then one lasting wine server
 # serves the whole check (a program started on a running server starts in a fifth of a second,
 # one that has to start the server takes seconds).
