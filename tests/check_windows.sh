@@ -17,6 +17,7 @@ fail() {
   status=1
 }
 # Wine's messages (about a missing 32-bit Wine, or a prefix being made) go to standard error.
+# The tools write their lines as Windows programs do, ending in "\r\n".
 run() { timeout 300 wine "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 
 # Each program must run alone: it may import only DLLs that every Windows has, none of the
@@ -36,17 +37,20 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "making the wine prefix $WINEPREFIX"
   timeout 600 wine wineboot --init </dev/null >/dev/null 2>&1
 fi
+# A server left running in this prefix (by an earlier check that was cut short, or by wineboot)
+# is ended first, since a second one cannot start beside it.
+wineserver -k 2>/dev/null || true
 wineserver -w
 wineserver -p 120
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
-# The UCI session, over the engine's standard streams. Replies end in "\r\n" on Windows.
+# The UCI session, over the engine's standard streams. Replies must end in "\n" alone, as on
+# Linux: a tool on Linux that runs the engine under Wine would read a '\r' as part of the move.
 send() { printf '%s\n' "$1" >&"${engine[1]}"; }
 await() { # pattern, seconds: prints the first reply line that matches, fails without one
   local deadline=$((SECONDS + $2)) line
   while [ $SECONDS -lt $deadline ]; do
     IFS= read -r -t $((deadline - SECONDS)) line <&"${engine[0]}" || return 1
-    line=${line%$'\r'}
     if [[ $line =~ $1 ]]; then
       echo "$line"
       return 0
@@ -124,7 +128,8 @@ for variant in avx2 bmi2 base; do
     fail "morvath-$variant.exe: UCI session: $problem"
   fi
   # The bench as testing frameworks start it: the signature, then "N nodes M nps".
-  output=$(run "$exe" bench) || fail "morvath-$variant.exe bench: exit status $?"
+  output=$(timeout 300 wine "$exe" bench </dev/null 2>/dev/null) ||
+    fail "morvath-$variant.exe bench: exit status $?"
   last=$(tail -1 <<<"$output")
   if grep -qx "nodes $expected" <<<"$output" && [[ $last =~ ^$expected\ nodes\ [0-9]+\ nps$ ]]; then
     echo "ok: morvath-$variant.exe bench: $last"
