@@ -2,15 +2,17 @@
 // A heap array of trivially copyable values whose storage comes zeroed from the system. A large
 // block of zeroed memory is almost free to get (fresh pages are zero already), where a vector
 // writes every byte of it; so a cache of gigabytes is resized in milliseconds. Large blocks are
-// mapped directly and asked for huge pages: touching (or clearing, or returning) gigabytes in
-// 4 KiB pages costs a page fault every 4 KiB, seconds in all. Resizing keeps the common prefix of
-// the old contents; an allocation that fails throws std::bad_alloc and leaves the array as it was.
+// mapped directly (dorn/mapped_memory.h) and, where the system allows, in huge pages: touching
+// (or clearing, or returning) gigabytes in 4 KiB pages costs a page fault every 4 KiB, seconds in
+// all. Resizing keeps the common prefix of the old contents; an allocation that fails throws
+// std::bad_alloc and leaves the array as it was.
+#include "dorn/mapped_memory.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -95,17 +97,15 @@ class zeroed_array {
             if (block == nullptr) throw std::bad_alloc();
             return static_cast<T*>(block);
         }
-        void* block = mmap(nullptr, mapped_bytes(n), PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED) throw std::bad_alloc();
-        madvise(block, mapped_bytes(n), MADV_HUGEPAGE); // only a hint: fine if refused
+        void* block = map_zeroed(mapped_bytes(n));
+        if (block == nullptr) throw std::bad_alloc();
         return static_cast<T*>(block);
     }
 
     static void release(T* block, std::size_t n) {
         if (block == nullptr) return;
         if (is_mapped(n))
-            munmap(block, mapped_bytes(n));
+            unmap(block, mapped_bytes(n));
         else
             std::free(block);
     }

@@ -7,13 +7,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 build="$root/build/release"
 bash "$root/scripts/build-optimised.sh" "$build"
-flags=$(grep -m1 '^flags' /proc/cpuinfo || true)
-has() { [[ " $flags " == *" $1 "* ]]; }
-if has avx2 && has popcnt && has bmi1; then
-  variant=avx2
-elif has bmi2 && has popcnt && has bmi1; then
-  variant=bmi2
-else
-  variant=base
-fi
-exec "$build/bin/morvath-$variant"
+exec "$build/bin/morvath-$(bash "$root/scripts/cpu-variant.sh")"

@@ -2,12 +2,13 @@
 # Builds and runs every test: the release build of all three CPU variants (unit tests, protocol
 # sessions, deep perft, variant, instruction and bench signature checks); the profile-guided and
 # link-time optimised build that scripts/play.sh runs, into build/release (bench signature,
-# variant and instruction checks); the unit tests and protocol sessions again under
-# AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board checks) and under
-# ThreadSanitizer; last each fuzz target for 20 seconds.
+# variant and instruction checks); the Windows programs, cross-compiled and run under Wine (UCI
+# sessions, bench signature, quick perft rows: tests/check_windows.sh); the unit tests and
+# protocol sessions again under AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board
+# checks) and under ThreadSanitizer; last each fuzz target for 20 seconds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix wine64
 jobs=$(nproc)
 
 run() { # name, ctest arguments, cmake arguments...
@@ -28,6 +29,10 @@ echo "=== optimised build checks ==="
 bash "$root/tests/check_bench_signature.sh" "$root/build/release/bin" "$root/tests/data"
 bash "$root/tests/check_variants.sh" "$root/build/release/bin" "$root/tests/data"
 bash "$root/tests/check_instructions.sh" "$root/build/release/bin"
+echo "=== windows build ==="
+bash "$root/scripts/build-windows.sh" "$root/build/windows"
+echo "=== windows checks (under wine) ==="
+bash "$root/tests/check_windows.sh" "$root/build/windows" "$root/tests/data"
 run asan "-LE slow" -DCMAKE_BUILD_TYPE=Debug -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 \
   -DMORVATH_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-O1
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"

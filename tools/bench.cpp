@@ -3,10 +3,10 @@
 //
 // Usage: morvath-bench [DEPTH [LINES]]   (default depth 11, one line)
 #include "search/bench.h"
+#include "app/bench_report.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 int main(int argc, char** argv) {
     int const depth = argc > 1 ? std::atoi(argv[1]) : 11;
@@ -19,12 +19,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto const result = varnel::engine::run_bench(unsigned(depth), unsigned(lines));
-    long long const ms = result.milliseconds;
-    std::printf("positions %zu depth %d%s time %lld ms nps %llu\n",
-                varnel::engine::bench_positions().size(), depth,
-                lines > 1 ? (" lines " + std::to_string(lines)).c_str() : "", ms,
-                static_cast<unsigned long long>(result.nodes * 1000 /
-                                                static_cast<unsigned long long>(ms > 0 ? ms : 1)));
-    std::printf("nodes %llu\n", static_cast<unsigned long long>(result.nodes));
+    std::fputs(varnel::app::bench_report(result, unsigned(depth), unsigned(lines)).c_str(), stdout);
     return 0;
 }

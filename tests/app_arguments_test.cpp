@@ -1,0 +1,166 @@
+// The engine's command line: the reading of the arguments from a table of cases, the bench's
+// report lines, and the real program started with arguments (output, diagnostics, exit status).
+#include "app/arguments.h"
+#include "app/bench_report.h"
+#include "search/bench.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace varnel::app {
+namespace {
+
+// What a list of arguments reads as: "protocol", "bench D" or "error".
+std::string reading(std::vector<std::string_view> const& arguments) {
+    auto const what = read_arguments(arguments);
+    if (std::holds_alternative<protocol_command>(what)) return "protocol";
+    if (auto const* bench = std::get_if<bench_command>(&what))
+        return "bench " + std::to_string(bench->depth);
+    EXPECT_FALSE(std::get<argument_error>(what).message.empty());
+    return "error";
+}
+
+TEST(Arguments, ReadFromTable) {
+    struct case_t {
+        std::vector<std::string_view> arguments;
+        std::string expected;
+    };
+    std::vector<case_t> const cases = {
+        {{}, "protocol"},
+        {{"bench"}, "bench 11"},
+        {{"bench", "4"}, "bench 4"},
+        {{"bench", "1"}, "bench 1"},
+        {{"bench", "64"}, "bench 64"},
+        {{"bench", "65"}, "error"}, // deeper than the per-ply tables
+        {{"bench", "0"}, "error"},  // depth 0 would be a search without end
+        {{"bench", "-3"}, "error"},
+        {{"bench", "x"}, "error"},
+        {{"bench", "4x"}, "error"},
+        {{"bench", ""}, "error"},
+        {{"bench", "99999999999999999999"}, "error"},
+        {{"bench", "4", "1"}, "error"},
+        {{"Bench"}, "error"},
+        {{"frobnicate"}, "error"},
+        {{"--help"}, "error"},
+        {{"uci"}, "error"},
+    };
+    for (auto const& c : cases) {
+        std::string shown;
+        for (auto a : c.arguments) shown.append("'").append(a).append("' ");
+        EXPECT_EQ(reading(c.arguments), c.expected) << shown;
+    }
+}
+
+TEST(Arguments, ErrorNamesTheArgument) {
+    std::vector<std::string_view> const unknown = {"frobnicate"};
+    EXPECT_NE(std::get<argument_error>(read_arguments(unknown)).message.find("frobnicate"),
+              std::string::npos);
+    std::vector<std::string_view> const depth = {"bench", "x7"};
+    EXPECT_NE(std::get<argument_error>(read_arguments(depth)).message.find("x7"),
+              std::string::npos);
+}
+
+TEST(BenchReport, LinesFromTable) {
+    struct case_t {
+        engine::bench_result_t result;
+        unsigned depth, lines;
+        std::string report, summary;
+    };
+    std::vector<case_t> const cases = {
+        {{7013913, 2000},
+         11,
+         1,
+         "positions 40 depth 11 time 2000 ms nps 3506956\nnodes 7013913\n",
+         "7013913 nodes 3506956 nps\n"},
+        {{5000, 0},
+         4,
+         1,
+         "positions 40 depth 4 time 0 ms nps 5000000\nnodes 5000\n",
+         "5000 nodes 5000000 nps\n"}, // a run under a millisecond counts as one
+        {{123456, 1000},
+         6,
+         3,
+         "positions 40 depth 6 lines 3 time 1000 ms nps 123456\nnodes 123456\n",
+         "123456 nodes 123456 nps\n"},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(bench_report(c.result, c.depth, c.lines), c.report);
+        EXPECT_EQ(bench_summary(c.result), c.summary);
+    }
+}
+
+struct run_result {
+    int status = -1;
+    std::string output, diagnostics;
+};
+
+std::string contents(std::string const& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the engine program of this build with `arguments`, standard input empty.
+run_result run_engine(std::string const& arguments) {
+    std::string program;
+    for (char const* variant : {"avx2", "bmi2", "base"}) {
+        program = std::string(MORVATH_BIN_DIR) + "/morvath-" + variant;
+        if (std::ifstream(program)) break;
+    }
+    // Files of this test's own: ctest runs the tests of this program side by side.
+    std::string const base = testing::TempDir() + "arguments_" +
+                             testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string const out = base + "_out.txt";
+    std::string const err = base + "_err.txt";
+    int const raw =
+        std::system((program + " " + arguments + " </dev/null >" + out + " 2>" + err).c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents(out), contents(err)};
+}
+
+TEST(EngineProgram, BenchArgumentPrintsTheSignatureAndTheFrameworkLine) {
+    auto const run = run_engine("bench 4");
+    EXPECT_EQ(run.status, 0) << run.diagnostics;
+    EXPECT_EQ(run.diagnostics, "");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(run.output, m,
+                                 std::regex("positions 40 depth 4 time [0-9]+ ms nps ([0-9]+)\n"
+                                            "nodes ([0-9]+)\n"
+                                            "([0-9]+) nodes ([0-9]+) nps\n")))
+        << run.output;
+    // Every build variant searches the same tree: the count is this library's own.
+    std::string const nodes = std::to_string(engine::run_bench(4, 1).nodes);
+    EXPECT_EQ(m[2], nodes);
+    EXPECT_EQ(m[3], nodes);
+    EXPECT_EQ(m[4], m[1]);
+    EXPECT_GT(std::stoull(m[4]), 0u);
+}
+
+TEST(EngineProgram, BadArgumentsAreRefusedWithStatusTwo) {
+    struct case_t {
+        std::string arguments, diagnostic_names;
+    };
+    std::vector<case_t> const cases = {
+        {"bench x", "'x'"},
+        {"bench 0", "'0'"},
+        {"bench 4 4", "too many"},
+        {"frobnicate", "'frobnicate'"},
+    };
+    for (auto const& c : cases) {
+        auto const run = run_engine(c.arguments);
+        EXPECT_EQ(run.status, 2) << c.arguments;
+        EXPECT_EQ(run.output, "") << c.arguments; // nothing an interface could take for a reply
+        EXPECT_NE(run.diagnostics.find(c.diagnostic_names), std::string::npos)
+            << c.arguments << ": " << run.diagnostics;
+    }
+}
+
+} // namespace
+} // namespace varnel::app
