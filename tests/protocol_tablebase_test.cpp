@@ -57,7 +57,7 @@ struct damaged_tables {
 } // namespace
 
 TEST(ProtocolTablebases, EverySettingReportsWhatItFound) {
-    if (!varnel::testing::have_shared_tables()) GTEST_SKIP() << "no shared tables";
+    MORVATH_NEED_SHARED_TABLES();
     damaged_tables const damaged;
     std::string const shared = varnel::testing::shared_tables();
     std::string const bad = damaged.folder.string();
@@ -114,7 +114,7 @@ TEST(ProtocolTablebases, EverySettingReportsWhatItFound) {
 
 // With tables loaded every "info" line counts their hits; without, the field is not there.
 TEST(ProtocolTablebases, InfoLinesCountHitsOnlyWithTables) {
-    if (!varnel::testing::have_shared_tables()) GTEST_SKIP() << "no shared tables";
+    MORVATH_NEED_SHARED_TABLES();
     engine_session engine;
     auto const info_of = [&] {
         engine.send("position fen 8/8/4k3/8/8/4K3/4P3/8 w - - 0 1");

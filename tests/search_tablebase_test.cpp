@@ -101,7 +101,7 @@ struct tablebase_play : ::testing::Test {
     std::atomic<std::uint64_t> stops{0};
 
     void SetUp() override {
-        if (!testing::have_shared_tables()) GTEST_SKIP() << "no tables at " << testing::shared_tables();
+        MORVATH_NEED_SHARED_TABLES();
         auto const report = syzygy::load(testing::shared_tables());
         ASSERT_EQ(report.tables, 35u);
         ASSERT_EQ(report.largest, 4u);

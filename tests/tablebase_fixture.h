@@ -2,6 +2,7 @@
 // The shared three- and four-man tables, and Fathom's command-line prober as the oracle the
 // engine's tablebase play is checked against.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +18,20 @@ inline std::string const& shared_tables() {
 inline bool have_shared_tables() {
     return std::filesystem::exists(std::filesystem::path(shared_tables()) / "KQvK.rtbw");
 }
+
+} // namespace varnel::testing
+
+// Skips a test that needs the shared tables where they are not, except in CI, where they always
+// are: there their absence fails the test rather than hiding it.
+#define MORVATH_NEED_SHARED_TABLES()                                                             \
+    do {                                                                                         \
+        if (!::varnel::testing::have_shared_tables()) {                                          \
+            if (std::getenv("CI") != nullptr) FAIL() << "no tables at " << MORVATH_SYZYGY_DIR;  \
+            GTEST_SKIP() << "no tables at " << MORVATH_SYZYGY_DIR;                             \
+        }                                                                                        \
+    } while (false)
+
+namespace varnel::testing {
 
 inline std::string const fathom_program = "/usr/games/fathom";
 
