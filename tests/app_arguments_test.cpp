@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -129,18 +129,22 @@ TEST(EngineProgram, BenchArgumentPrintsTheSignatureAndTheFrameworkLine) {
     auto const run = run_engine("bench 4");
     EXPECT_EQ(run.status, 0) << run.diagnostics;
     EXPECT_EQ(run.diagnostics, "");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(run.output, m,
-                                 std::regex("positions 40 depth 4 time [0-9]+ ms nps ([0-9]+)\n"
-                                            "nodes ([0-9]+)\n"
-                                            "([0-9]+) nodes ([0-9]+) nps\n")))
+    // Three lines, each read whole ("%n" marks where the reading stopped).
+    unsigned long long time_ms = 0, nps = 0, nodes = 0, last_nodes = 0, last_nps = 0;
+    int end = -1;
+    ASSERT_EQ(std::sscanf(run.output.c_str(),
+                          "positions 40 depth 4 time %llu ms nps %llu\nnodes %llu\n"
+                          "%llu nodes %llu nps\n%n",
+                          &time_ms, &nps, &nodes, &last_nodes, &last_nps, &end),
+              5)
         << run.output;
+    EXPECT_EQ(std::size_t(end), run.output.size()) << run.output;
     // Every build variant searches the same tree: the count is this library's own.
-    std::string const nodes = std::to_string(engine::run_bench(4, 1).nodes);
-    EXPECT_EQ(m[2], nodes);
-    EXPECT_EQ(m[3], nodes);
-    EXPECT_EQ(m[4], m[1]);
-    EXPECT_GT(std::stoull(m[4]), 0u);
+    auto const expected = engine::run_bench(4, 1).nodes;
+    EXPECT_EQ(nodes, expected);
+    EXPECT_EQ(last_nodes, expected);
+    EXPECT_EQ(last_nps, nps);
+    EXPECT_GT(last_nps, 0u);
 }
 
 TEST(EngineProgram, BadArgumentsAreRefusedWithStatusTwo) {
