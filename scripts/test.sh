@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the release build of all three CPU variants (unit tests, protocol
-# sessions, deep perft, variant, instruction and bench signature checks); the profile-guided and
-# link-time optimised build that scripts/play.sh runs, into build/release (bench signature,
-# variant and instruction checks); the Windows programs, cross-compiled and run under Wine (UCI
+# Builds and runs every test: the release build (unit tests, protocol sessions, deep perft,
+# instruction and bench signature checks); the profile-guided and link-time optimised build of all
+# three CPU variants that scripts/play.sh runs, into build/release (bench signature, variant and
+# instruction checks); the Windows programs, cross-compiled and run under Wine (UCI
 # sessions, bench signature, quick perft rows: tests/check_windows.sh); the unit tests and
 # protocol sessions again under AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board
 # checks) and under ThreadSanitizer; last each fuzz target for 20 seconds.
@@ -22,7 +22,9 @@ run() { # name, ctest arguments, cmake arguments...
   (cd "$build" && ctest -j "$jobs" --output-on-failure $ctest_args)
 }
 
-run release-tests "" -DCMAKE_BUILD_TYPE=Release -DMORVATH_TESTS=ON -DMORVATH_VARIANTS="avx2;bmi2;base"
+# One variant here: the three are compared in the optimised build below, and again, as plain
+# builds, in the Windows programs.
+run release-tests "" -DCMAKE_BUILD_TYPE=Release -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2
 echo "=== optimised build ==="
 bash "$root/scripts/build-optimised.sh" "$root/build/release"
 echo "=== optimised build checks ==="
