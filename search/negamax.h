@@ -119,7 +119,8 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
             if (v >= beta) return beta;
             if (v > alpha) {
                 best_move = hit->best_move;
-                control.handle_new_best_move(hit->best_move, ply);
+                // A tablebase bound carries no move, and a line must not end in the null move.
+                if (hit->best_move != 0) control.handle_new_best_move(hit->best_move, ply);
                 alpha = v;
             }
             break;
@@ -127,7 +128,8 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
             if (v < beta && v <= alpha) return alpha;
             break;
         case exact:
-            if (alpha < v && v < beta) control.handle_new_best_move(hit->best_move, ply);
+            if (alpha < v && v < beta && hit->best_move != 0)
+                control.handle_new_best_move(hit->best_move, ply);
             return v;
         default:
             break;

@@ -1,6 +1,8 @@
 // Tablebases in the search: which root moves the tables leave, what their scores look like in the
 // cache, and play checked against Fathom's own prober on the shared three- and four-man tables.
 #include "board/fen.h"
+#include "cached_control.h"
+#include "search/deepening.h"
 #include "search/engine.h"
 #include "search/syzygy.h"
 #include "search/tablebase_root.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +96,23 @@ TEST(TablebaseRoot, CacheKeepsTablebaseScoresRelativeToTheNode) {
     for (auto const& r : rows) {
         EXPECT_EQ(to_cache_score(r.score, r.ply), r.stored) << r.score;
         EXPECT_EQ(from_cache_score(r.stored, r.ply), r.score) << r.score;
+    }
+}
+
+// The tables' entries in the cache carry no move: a hit on one must leave the line without the
+// null move, which would reach the interface as "a1a1".
+TEST(TablebaseRoot, CacheEntriesWithoutAMoveAddNothingToTheLine) {
+    auto searcher = std::make_unique<testing::cached_control>();
+    auto& control = searcher->control;
+    chessboard board = board_from("8/8/4k3/8/8/4K3/4P3/8 w - - 0 1");
+    for (auto const bound : {exact, lower}) {
+        searcher->cache.clear();
+        control.store(board, 50, 0, bound, 30, 1);
+        control.reset_for_root_search();
+        // A node one ply below the root: the root itself never takes a move it cannot check.
+        algorithm::detail::negamax(board, control, alpha_beta_pruning<int>{-100, 100},
+                                   algorithm::detail::never_abort{}, 2, 3);
+        for (move m : control.pv_table[1]) EXPECT_NE(m, 0) << int(bound);
     }
 }
 
@@ -180,8 +200,19 @@ TEST_F(tablebase_play, ConversionsEndInMate) {
 
 TEST_F(tablebase_play, ReportsCountHitsAndShowTheWinAsAScore) {
     reports sink;
-    best_move(board_from("8/8/4k3/8/8/4K3/4P3/8 w - - 0 1"), 8, &sink);
+    std::string const fen = "8/8/4k3/8/8/4K3/4P3/8 w - - 0 1";
+    best_move(board_from(fen), 8, &sink);
     ASSERT_FALSE(sink.seen.empty());
+    // The tables' cache entries carry no move: no line may pick one up.
+    for (auto const& r : sink.seen) {
+        chessboard board = board_from(fen);
+        for (move m : r.pv) {
+            move_list const legal = board.list_moves();
+            ASSERT_NE(std::find(legal.begin(), legal.end(), m), legal.end())
+                << uci::move_text(m) << " at depth " << r.depth;
+            board.do_move(m);
+        }
+    }
     auto const& last = sink.seen.back();
     ASSERT_TRUE(last.tablebase_hits);
     EXPECT_GT(*last.tablebase_hits, 0u);
