@@ -104,14 +104,15 @@ struct main_duties final : main_thread_duties {
         report.nps = static_cast<std::uint64_t>(double(report.nodes) * 1e6 / double(elapsed_us));
         report.milliseconds =
             std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+        // Taken once per pass: every line of it reports the same counts.
+        report.seldepth = control.seldepth.load();
+        report.hashfull = cache.hashfull();
+        if (tables_loaded)
+            report.tablebase_hits =
+                root_hits + control.tablebase_hits.load() + helpers->tablebase_hits();
         for (std::size_t j = 0; j < lines.size(); ++j) {
-            report.seldepth = control.seldepth.load();
             report.line = numbered_lines ? unsigned(j + 1) : 0;
             report.score = reported_score(lines[j]);
-            report.hashfull = cache.hashfull();
-            if (tables_loaded)
-                report.tablebase_hits =
-                    root_hits + control.tablebase_hits.load() + helpers->tablebase_hits();
             report.pv = lines[j].pv;
             sink.depth_done(report);
         }
@@ -143,9 +144,8 @@ move morvath::search(control_t ctl, uci::search_settings const& settings) {
                           tablebase_rule50};
     control.tablebase_hits.store(0);
     std::vector<syzygy::root_move_t> root_verdicts;
-    if (control.tablebases.pieces != 0 && board.castling_rights[white] == 0 &&
-        board.castling_rights[black] == 0 &&
-        unsigned(board.occupied().count()) <= control.tablebases.pieces) {
+    if (control.tablebases.pieces != 0 &&
+        syzygy::within_tables(board, control.tablebases.pieces)) {
         if (auto const verdicts = syzygy::probe_root(board)) {
             root_verdicts = best_by_tables(*verdicts, allowed, tablebase_rule50);
             if (!root_verdicts.empty()) {

@@ -50,9 +50,7 @@ struct tablebase_value_t {
 template <class Board, class Control>
 std::optional<tablebase_value_t> probe_tablebases(Board const& board, Control& control,
                                                   unsigned ply) {
-    if (board.castling_rights[white] != 0 || board.castling_rights[black] != 0 ||
-        unsigned(board.occupied().count()) > control.tablebases.pieces)
-        return std::nullopt;
+    if (!syzygy::within_tables(board, control.tablebases.pieces)) return std::nullopt;
     auto const verdict = syzygy::probe_wdl(board);
     if (!verdict) return std::nullopt;
     count_one(control.tablebase_hits);

@@ -33,6 +33,12 @@ struct load_report_t {
     std::vector<std::string> notes; // what went wrong, one diagnostic each
 };
 
+// Whether a position may be in tables of up to `pieces` pieces: none have castling rights.
+inline bool within_tables(chessboard const& board, unsigned pieces) {
+    return board.castling_rights[white] == 0 && board.castling_rights[black] == 0 &&
+           unsigned(board.occupied().count()) <= pieces;
+}
+
 // Replaces the loaded tables by those in `path`, folders separated by ':'. An empty path, or
 // "<empty>", unloads them. It writes nothing itself, but the library announces what it found on
 // standard output, which is sent to standard error meanwhile: call it while no other thread
