@@ -3,6 +3,7 @@
 // depth, buying time when the best line is unstable, ending the search on its limits) and returns
 // the answer.
 #include "search/engine.h"
+#include "search/strength_limit.h"
 #include "search/syzygy.h"
 #include "search/tablebase_root.h"
 
@@ -56,6 +57,10 @@ struct main_duties final : main_thread_duties {
     std::uint64_t& visited_before;
     std::optional<std::uint32_t> mate;
     bool numbered_lines;
+    // How many of the lines are reported: a weakened search chooses among more than it shows.
+    std::size_t reported_lines = 1;
+    // With "UCI_ShowWDL": the root's material, from which the chances are read.
+    std::optional<int> wdl_material;
     // With tables loaded: the root's verdicts (empty when the root is not in them), the hits of
     // the root probe, and how the fifty-move rule counts.
     bool tables_loaded = false;
@@ -71,13 +76,31 @@ struct main_duties final : main_thread_duties {
         : sink(s), control(c), cache(tc), timer(t), pondering(p), start(started), visited(v),
           visited_before(before), mate(m), numbered_lines(numbered) {}
 
+    // The tables' verdict on a line's first move, when they judged it and the search has not
+    // proved a mate.
+    std::optional<syzygy::wdl> root_verdict(root_line_t const& line) const {
+        if (line.pv.empty() || is_mate_score(line.score)) return std::nullopt;
+        for (auto const& v : root_verdicts)
+            if (v.m == line.pv[0]) return v.verdict;
+        return std::nullopt;
+    }
+
     // What the tables say a line is worth, when they judged its first move: the search's own
     // score until it proves a mate.
     int reported_score(root_line_t const& line) const {
-        if (line.pv.empty() || is_mate_score(line.score)) return line.score;
-        for (auto const& v : root_verdicts)
-            if (v.m == line.pv[0]) return verdict_score(v.verdict, rule50);
-        return line.score;
+        auto const verdict = root_verdict(line);
+        return verdict ? verdict_score(*verdict, rule50) : line.score;
+    }
+
+    // The chances of a line: the tables' verdict where there is one, else the model's.
+    wdl_t reported_wdl(root_line_t const& line, int score) const {
+        if (auto const verdict = root_verdict(line)) {
+            int const rank = verdict_rank(*verdict, rule50);
+            if (rank == int(syzygy::wdl::win)) return {1000, 0, 0};
+            if (rank == int(syzygy::wdl::loss)) return {0, 0, 1000};
+            return {0, 1000, 0};
+        }
+        return wdl_of_score(score, *wdl_material);
     }
 
     bool still_pondering() const {
@@ -110,12 +133,14 @@ struct main_duties final : main_thread_duties {
         if (tables_loaded)
             report.tablebase_hits =
                 root_hits + control.tablebase_hits.load() + helpers->tablebase_hits();
-        for (std::size_t j = 0; j < lines.size(); ++j) {
+        for (std::size_t j = 0; j < std::min(lines.size(), reported_lines); ++j) {
             report.line = numbered_lines ? unsigned(j + 1) : 0;
             report.score = reported_score(lines[j]);
+            if (wdl_material) report.wdl = reported_wdl(lines[j], report.score);
             report.pv = lines[j].pv;
             sink.depth_done(report);
         }
+        last_report = report;
         sink.iteration_statistics({control.cache_hits.load(), control.quiescent_nodes.load(),
                                    control.traversed_nodes.load()});
         // The helpers' counters run on; only this thread's are folded into the base and cleared.
@@ -124,6 +149,19 @@ struct main_duties final : main_thread_duties {
         return !(timer && !still_pondering() && timer->soft_limit_passed()) &&
                !(mate && mates_within(lines[0].score, *mate));
     }
+
+    // A weakened search that plays another line than the best reports it once more as its last
+    // word, so that the last line shown starts with the move played.
+    void report_choice(root_line_t const& line) {
+        depth_report_t report = last_report;
+        report.line = numbered_lines ? 1 : 0;
+        report.score = reported_score(line);
+        if (wdl_material) report.wdl = reported_wdl(line, report.score);
+        report.pv = line.pv;
+        sink.depth_done(report);
+    }
+
+    depth_report_t last_report;
 };
 
 } // namespace
@@ -144,8 +182,7 @@ move morvath::search(control_t ctl, uci::search_settings const& settings) {
                           tablebase_rule50};
     control.tablebase_hits.store(0);
     std::vector<syzygy::root_move_t> root_verdicts;
-    if (control.tablebases.pieces != 0 &&
-        syzygy::within_tables(board, control.tablebases.pieces)) {
+    if (control.tablebases.pieces != 0 && syzygy::within_tables(board, control.tablebases.pieces)) {
         if (auto const verdicts = syzygy::probe_root(board)) {
             root_verdicts = best_by_tables(*verdicts, allowed, tablebase_rule50);
             if (!root_verdicts.empty()) {
@@ -174,16 +211,23 @@ move morvath::search(control_t ctl, uci::search_settings const& settings) {
     helpers.start(board, allowed, last, cache, control.tablebases);
     helpers_running const running{helpers};
 
+    // Below full strength the search has a node budget and looks at several lines to choose
+    // from; "go nodes" and the clock still bound it.
+    std::optional<strength_knobs_t> const weakened =
+        limit_strength ? std::optional(knobs_for_elo(elo)) : std::nullopt;
+    std::uint64_t node_limit = settings.nodes.value_or(abort_search_t::no_node_limit);
+    if (weakened) node_limit = std::min(node_limit, weakened->nodes);
+
     std::uint64_t visited_before = 0;
     visited_nodes_t const visited{&control, &visited_before, &helpers};
-    abort_search_t const abort{ctl.stop, timer ? &*timer : nullptr, visited,
-                               settings.nodes.value_or(abort_search_t::no_node_limit), pondering};
+    abort_search_t const abort{ctl.stop, timer ? &*timer : nullptr, visited, node_limit, pondering};
 
     // MultiPV: line j searches the root without the first moves of lines 0..j-1, so there are
     // never more lines than moves to search.
-    move_list const searched = multipv > 1 && allowed.empty() ? board.list_moves() : allowed;
+    std::size_t const wanted_lines = std::max<std::size_t>(multipv, weakened ? weakened->lines : 1);
+    move_list const searched = wanted_lines > 1 && allowed.empty() ? board.list_moves() : allowed;
     std::size_t const line_count =
-        multipv <= 1 ? 1 : std::clamp<std::size_t>(searched.size(), 1, multipv);
+        wanted_lines <= 1 ? 1 : std::clamp<std::size_t>(searched.size(), 1, wanted_lines);
 
     main_duties duties(*ctl.sink, control, cache, timer ? &*timer : nullptr, pondering, start,
                        visited, visited_before, settings.mate, multipv > 1);
@@ -192,11 +236,19 @@ move morvath::search(control_t ctl, uci::search_settings const& settings) {
     duties.rule50 = tablebase_rule50;
     duties.helpers = &helpers;
     duties.root_verdicts = std::move(root_verdicts);
+    duties.reported_lines = std::max(multipv, 1u);
+    if (show_wdl) duties.wdl_material = engine::wdl_material(board);
     auto const lines =
         deepen({&board, &control, abort, allowed, searched, line_count, 0, last}, &duties);
 
     timer.reset();
-    answer_pv = lines[0].pv;
+    std::size_t chosen = 0;
+    if (weakened)
+        chosen = choose_line(board, lines, *weakened,
+                             mix_seed(strength_seed ^ mix_seed(board.key.key ^ searches_done)));
+    ++searches_done;
+    if (chosen != 0) duties.report_choice(lines[chosen]);
+    answer_pv = lines[chosen].pv;
     return answer_pv.empty() ? move(0) : answer_pv[0];
 }
 

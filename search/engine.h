@@ -7,10 +7,13 @@
 #include "search/search_control.h"
 #include "search/search_helpers.h"
 #include "search/search_report.h"
+#include "search/strength_limit.h"
 #include "search/transposition_cache.h"
 #include "uci/search_settings.h"
 
 #include <atomic>
+#include <cstdint>
+#include <random>
 
 namespace varnel::engine {
 
@@ -24,7 +27,7 @@ struct control_t {
 
 class morvath {
   public:
-    morvath() { control.use_cache(cache); }
+    morvath() : strength_seed(std::random_device{}()) { control.use_cache(cache); }
     morvath(morvath const&) = delete;
     morvath& operator=(morvath const&) = delete;
 
@@ -70,6 +73,17 @@ class morvath {
     // Whether positions are set up under Chess960 rules ("UCI_Chess960"): castling rights may
     // name any rook, and castling is read and written as the king taking its own rook.
     bool chess960 = false;
+
+    // Playing below full strength ("UCI_LimitStrength", at "UCI_Elo"; search/strength_limit.h).
+    // Each weakened search draws its choice from the seed, the position and how many searches
+    // came before, so that games differ from run to run and from move to move.
+    bool limit_strength = false;
+    int elo = default_elo;
+    std::uint64_t strength_seed;
+    std::uint64_t searches_done = 0;
+
+    // Whether the reports give the chances of a win, a draw and a loss ("UCI_ShowWDL").
+    bool show_wdl = false;
 
     // Searches the current board within the limits of `settings`, reporting to the control's
     // sink, and returns the move to play (the zero move when there is none). In search/driver.cpp.

@@ -4,6 +4,7 @@
 // the counters of each iteration. The protocol side turns these into "info" text; the tools read
 // the numbers directly.
 #include "search/search_control.h"
+#include "search/wdl_model.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,7 +17,9 @@ struct depth_report_t {
     // The line's number, 1 for the best, when the search was asked for several lines; 0 when it
     // was asked for one, whose report carries no number.
     unsigned line = 0;
-    int score = 0;           // on the search's scale, mates included (search/scores.h)
+    int score = 0; // on the search's scale, mates included (search/scores.h)
+    // The chances the score stands for, when they were asked for.
+    std::optional<wdl_t> wdl;
     std::uint64_t nodes = 0; // every thread's, since the search began
     std::uint64_t nps = 0;
     unsigned hashfull = 0; // per mille

@@ -95,6 +95,9 @@ class engine_session {
 
     ~engine_session() {
         close_input();
+        // The end of input ends the engine; a moment's grace lets it clean up after itself (the
+        // tablebase loader's folder of links) before it is killed.
+        if (!exit_status) wait_exit(std::chrono::milliseconds(500));
         if (!exit_status) {
             kill(child, SIGKILL);
             int status = 0;

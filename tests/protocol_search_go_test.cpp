@@ -1,5 +1,6 @@
 // Sessions of "go" through the engine program: the search's lines as a GUI reads them, games
 // played move by move, and searches ended at random moments by every command that can end them.
+#include "clock_game.h"
 #include "info_line_check.h"
 #include "test_boards.h"
 #include "tests/protocol_harness.h"
@@ -75,34 +76,7 @@ TEST(ProtocolSearch, DebugAddsTheSearchStatistics) {
 TEST(ProtocolSearch, PlaysALegalGameOnTheClock) {
     engine_session engine;
     engine.send("ucinewgame");
-    auto board = varnel::testing::board_from(std::string(varnel::start_position_fen));
-    std::string moves;
-    std::int64_t clock[2] = {3000, 3000};
-    for (int ply = 0; ply < 60; ++ply) {
-        auto const legal = board.list_moves();
-        if (legal.empty() || board.halfmove_clock >= 100) break;
-        engine.send("position startpos" + (moves.empty() ? "" : " moves" + moves));
-        engine.send("go wtime " + std::to_string(clock[0]) + " btime " + std::to_string(clock[1]) +
-                    " winc 50 binc 50");
-        auto const begin = steady::now();
-        auto const output = engine.output_until_prefix("bestmove");
-        auto const spent =
-            std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - begin);
-        ASSERT_NE(output.back(), timed_out);
-        ASSERT_TRUE(output.back().starts_with("bestmove ")) << output.back();
-        std::string const word = output.back().substr(9);
-        auto const found = std::find_if(legal.begin(), legal.end(), [&](varnel::move m) {
-            return varnel::uci::move_text(m) == word;
-        });
-        ASSERT_NE(found, legal.end()) << "illegal move " << word << " after" << moves;
-        board.do_move(*found);
-        moves += " " + word;
-        auto& left = clock[ply % 2];
-        left += 50 - spent.count();
-        if (!sanitized_build) {
-            EXPECT_GT(left, 0) << "lost on time at ply " << ply;
-        }
-    }
+    play_on_clock(engine, 60, 3000, 50);
 }
 
 // Hundreds of searches, each ended at a random moment by "stop", "position" or "ucinewgame",

@@ -1,5 +1,6 @@
 // Sessions with the engine program: dispatch of command words, the commands answered at once,
 // the order of queued jobs, and the ways a session ends.
+#include "search/strength_limit.h"
 #include "tests/protocol_harness.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,12 @@ lines const uci_reply{"id name morvath v0.1",
                       "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
                       "option name Syzygy50MoveRule type check default true",
                       "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
+                      "option name UCI_LimitStrength type check default false",
+                      "option name UCI_Elo type spin default " +
+                          std::to_string(varnel::engine::default_elo) + " min " +
+                          std::to_string(varnel::engine::lowest_elo) + " max " +
+                          std::to_string(varnel::engine::highest_elo),
+                      "option name UCI_ShowWDL type check default false",
                       "uciok"};
 
 // Starts a search that runs until it is stopped and waits until it has reported a depth, so

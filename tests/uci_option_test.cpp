@@ -5,6 +5,8 @@
 #include "uci/stdio.h"
 #include "uci/wrapper.h"
 
+#include "search/strength_limit.h"
+
 #include <gtest/gtest.h>
 
 namespace varnel::uci {
@@ -41,7 +43,7 @@ TEST(OptionDescription, TheEngineDeclaresItsOptionsInTheOrderTheyCame) {
         list.push_back(row.description);
         EXPECT_NE(row.apply, nullptr) << row.description.name; // each does something
     }
-    ASSERT_EQ(list.size(), 11u);
+    ASSERT_EQ(list.size(), 14u);
     EXPECT_EQ(describe_option(list[0]), "option name Hash type spin default 32 min 0 max 4096");
     EXPECT_EQ(describe_option(list[1]),
               "option name Move Overhead type spin default 0 min 0 max 5000");
@@ -56,6 +58,12 @@ TEST(OptionDescription, TheEngineDeclaresItsOptionsInTheOrderTheyCame) {
     EXPECT_EQ(describe_option(list[9]), "option name Syzygy50MoveRule type check default true");
     EXPECT_EQ(describe_option(list[10]),
               "option name SyzygyProbeLimit type spin default 7 min 0 max 7");
+    EXPECT_EQ(describe_option(list[11]), "option name UCI_LimitStrength type check default false");
+    EXPECT_EQ(describe_option(list[12]), "option name UCI_Elo type spin default " +
+                                             std::to_string(varnel::engine::default_elo) + " min " +
+                                             std::to_string(varnel::engine::lowest_elo) + " max " +
+                                             std::to_string(varnel::engine::highest_elo));
+    EXPECT_EQ(describe_option(list[13]), "option name UCI_ShowWDL type check default false");
 }
 
 TEST(OptionConversion, ByKind) {

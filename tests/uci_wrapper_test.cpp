@@ -1,6 +1,7 @@
 // The adapter in one process: its jobs on the worker thread, the commands answered at once, the
 // shutdown, and the queue underneath. Run under TSan these are the race tests of the adapter.
 #include "board/fen.h"
+#include "search/strength_limit.h"
 #include "uci/wrapper.h"
 #include "vask/locked_queue.h"
 
@@ -71,7 +72,8 @@ struct capture_io {
     template <class... Pieces>
     void write_diagnostic(Pieces const&... pieces) const {
         std::ostringstream line;
-        (line << "info string " << ... << pieces);
+        line << "info string ";
+        (line << ... << pieces);
         log->add(true, line.str());
     }
 };
@@ -156,7 +158,13 @@ TEST(Wrapper, AnswersAtOnceWhileASearchRuns) {
                      "option name SyzygyPath type string default <empty>",
                      "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
                      "option name Syzygy50MoveRule type check default true",
-                     "option name SyzygyProbeLimit type spin default 7 min 0 max 7", "uciok"}));
+                     "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
+                     "option name UCI_LimitStrength type check default false",
+                     "option name UCI_Elo type spin default " +
+                         std::to_string(varnel::engine::default_elo) + " min " +
+                         std::to_string(varnel::engine::lowest_elo) + " max " +
+                         std::to_string(varnel::engine::highest_elo),
+                     "option name UCI_ShowWDL type check default false", "uciok"}));
     EXPECT_EQ(a.debug_state.load(), debug_setting::on);
     a.stop();
     ASSERT_TRUE(log.wait_for("bestmove"));
@@ -474,7 +482,8 @@ struct many_options {
         {{"Style", option_value<option_type::combo>{{"Solid", "Wild"}}}},
         {{"Path", option_value<option_type::string>{"here"}}},
         {{"Own Book", option_value<option_type::check>{false}}},
-        {{"Clear Hash", option_value<option_type::button>{}}, engine_options<Adapter>::rows[2].apply},
+        {{"Clear Hash", option_value<option_type::button>{}},
+         engine_options<Adapter>::rows[2].apply},
     }};
 };
 

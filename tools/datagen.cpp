@@ -82,7 +82,8 @@ std::vector<chessboard> read_book(std::string const& path, std::string& error) {
 
 int main(int argc, char** argv) {
     options o;
-    for (int i = 1; i < argc; ++i) {
+    // Options come in pairs: a name and its value.
+    for (int i = 1; i < argc; i += 2) {
         std::string_view const name = argv[i];
         char const* value = i + 1 < argc ? argv[i + 1] : nullptr;
         std::uint64_t n = 0;
@@ -105,7 +106,6 @@ int main(int argc, char** argv) {
             o.hash_mb = int(n);
         else
             return usage(argv[0]);
-        ++i;
     }
     if (o.games == 0) return usage(argv[0]);
 

@@ -15,7 +15,11 @@
 //   SyzygyProbeDepth  the least remaining depth at which the search probes them;
 //   Syzygy50MoveRule  whether wins and losses the fifty-move rule spoils count as draws;
 //   SyzygyProbeLimit  the most pieces of a position probed.
+//   UCI_LimitStrength whether the engine plays below full strength, at
+//   UCI_Elo        the rating it then plays at (search/strength_limit.h);
+//   UCI_ShowWDL    whether each score comes with the chances of a win, a draw and a loss.
 // Every other option changes the engine, in a job that holds the engine lock.
+#include "search/strength_limit.h"
 #include "search/syzygy.h"
 #include "uci/option_table.h"
 
@@ -62,7 +66,7 @@ struct engine_options {
     static int number(option_setting const& value) { return std::get<int>(value); }
     static bool flag(option_setting const& value) { return std::get<bool>(value); }
 
-    inline static std::array<option_row<Adapter>, 11> const rows{{
+    inline static std::array<option_row<Adapter>, 14> const rows{{
         {{"Hash", spin{32, 0, 4096}},
          [](Adapter& a, option_setting const& value) {
              a.engine_job([mb = number(value)](auto& engine, auto const& io) {
@@ -77,9 +81,8 @@ struct engine_options {
          }},
         {{"Move Overhead", spin{0, 0, 5000}},
          [](Adapter& a, option_setting const& value) {
-             a.engine_job([ms = number(value)](auto& engine, auto const&) {
-                 engine.move_overhead_ms = ms;
-             });
+             a.engine_job(
+                 [ms = number(value)](auto& engine, auto const&) { engine.move_overhead_ms = ms; });
          }},
         {{"Clear Hash", button{}},
          [](Adapter& a, option_setting const&) {
@@ -124,15 +127,27 @@ struct engine_options {
          }},
         {{"Syzygy50MoveRule", check{true}},
          [](Adapter& a, option_setting const& value) {
-             a.engine_job([on = flag(value)](auto& engine, auto const&) {
-                 engine.tablebase_rule50 = on;
-             });
+             a.engine_job(
+                 [on = flag(value)](auto& engine, auto const&) { engine.tablebase_rule50 = on; });
          }},
         {{"SyzygyProbeLimit", spin{7, 0, 7}},
          [](Adapter& a, option_setting const& value) {
              a.engine_job([pieces = number(value)](auto& engine, auto const&) {
                  engine.tablebase_limit = unsigned(pieces);
              });
+         }},
+        {{"UCI_LimitStrength", check{false}},
+         [](Adapter& a, option_setting const& value) {
+             a.engine_job(
+                 [on = flag(value)](auto& engine, auto const&) { engine.limit_strength = on; });
+         }},
+        {{"UCI_Elo", spin{engine::default_elo, engine::lowest_elo, engine::highest_elo}},
+         [](Adapter& a, option_setting const& value) {
+             a.engine_job([elo = number(value)](auto& engine, auto const&) { engine.elo = elo; });
+         }},
+        {{"UCI_ShowWDL", check{false}},
+         [](Adapter& a, option_setting const& value) {
+             a.engine_job([on = flag(value)](auto& engine, auto const&) { engine.show_wdl = on; });
          }},
     }};
 };

@@ -37,16 +37,22 @@ inline std::string pv_text(pv_line const& pv) {
 template <class IO>
 class info_writer final : public engine::search_sink {
   public:
-    info_writer(IO output, std::atomic<debug_setting> const* debug) : io(output), debug_state(debug) {}
+    info_writer(IO output, std::atomic<debug_setting> const* debug)
+        : io(output), debug_state(debug) {}
 
     void depth_done(engine::depth_report_t const& r) override {
         auto const [kind, value] = score_text(r.score);
         // A search of one line leaves the number out, so such output reads as it always has.
-        std::string const number = r.line > 0 ? " multipv " + std::to_string(r.line) : std::string();
+        std::string const number =
+            r.line > 0 ? " multipv " + std::to_string(r.line) : std::string();
         std::string const tablebase_hits =
             r.tablebase_hits ? " tbhits " + std::to_string(*r.tablebase_hits) : std::string();
+        std::string const wdl = r.wdl ? " wdl " + std::to_string(r.wdl->win) + ' ' +
+                                            std::to_string(r.wdl->draw) + ' ' +
+                                            std::to_string(r.wdl->loss)
+                                      : std::string();
         io.write_line("info depth ", r.depth, " seldepth ", r.seldepth, number, " score ", kind,
-                      value, " nodes ", r.nodes, " nps ", r.nps, " hashfull ", r.hashfull,
+                      value, wdl, " nodes ", r.nodes, " nps ", r.nps, " hashfull ", r.hashfull,
                       tablebase_hits, " time ", static_cast<long long>(r.milliseconds), " pv",
                       pv_text(r.pv));
     }
