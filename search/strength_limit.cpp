@@ -11,16 +11,19 @@ namespace varnel::engine {
 namespace {
 
 // The calibration: ratings and the skills that play at them, rating ascending; between rows the
-// skill is interpolated linearly. From games at 10 s + 0.1 s: from skill 0.5 up, a line fitted to
-// matches against Stockfish's own levels; below, a ladder of games between our levels, hung from
-// skill 0.5 (see the README's "Strength levels").
-constexpr std::array<std::pair<int, double>, 6> measured_levels{{
+// skill is interpolated linearly. From games at 10 s + 0.1 s (see the README's "Strength
+// levels"): from skill 0.5 to 0.772 a line fitted to matches against Stockfish's own levels, above
+// it the matches themselves (the strength grows more slowly there); below skill 0.5 a ladder of
+// games between our levels, hung from skill 0.5.
+constexpr std::array<std::pair<int, double>, 8> measured_levels{{
     {820, 0.0},
     {945, 0.25},
     {1000, 0.375},
     {1267, 0.5},
     {1665, 0.75},
-    {2064, 1.0},
+    {1700, 0.772},
+    {1732, 0.897},
+    {1968, 1.0},
 }};
 static_assert(measured_levels.front().first == lowest_elo);
 static_assert(measured_levels.back().first >= highest_elo);

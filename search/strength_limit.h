@@ -24,7 +24,7 @@ namespace varnel::engine {
 // The range of "UCI_Elo": what the calibration games measured, from the weakest level to the
 // strongest weakened one.
 inline constexpr int lowest_elo = 820;
-inline constexpr int highest_elo = 1950;
+inline constexpr int highest_elo = 1800;
 inline constexpr int default_elo = 1500;
 
 struct strength_knobs_t {
