@@ -2,43 +2,52 @@
 # Builds and runs every test: the release build (unit tests, protocol sessions, deep perft,
 # instruction and bench signature checks); the profile-guided and link-time optimised build of all
 # three CPU variants that scripts/play.sh runs, into build/release (bench signature, variant and
-# instruction checks); the Windows programs, cross-compiled and run under Wine (UCI
+# instruction checks); the Windows engines and perft, cross-compiled and run under Wine (UCI
 # sessions, bench signature, quick perft rows: tests/check_windows.sh); the unit tests and
 # protocol sessions again under AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board
-# checks) and under ThreadSanitizer; last each fuzz target for 20 seconds.
+# checks) and, for the areas that run threads, under ThreadSanitizer; last each fuzz target for 20
+# seconds. Each stage line gives the seconds since the start.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix wine64
 jobs=$(nproc)
+stage() { echo "=== $* === ($SECONDS s)"; }
 
 run() { # name, ctest arguments, cmake arguments...
   local name=$1 ctest_args=$2
   shift 2
   local build="$root/build/$name"
-  echo "=== $name build ==="
+  stage "$name build"
   cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
   cmake --build "$build" -j "$jobs"
-  echo "=== $name tests ==="
+  stage "$name tests"
   (cd "$build" && ctest -j "$jobs" --output-on-failure $ctest_args)
 }
 
 # One variant here: the three are compared in the optimised build below, and again, as plain
 # builds, in the Windows programs.
 run release-tests "" -DCMAKE_BUILD_TYPE=Release -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2
-echo "=== optimised build ==="
+stage "optimised build"
 bash "$root/scripts/build-optimised.sh" "$root/build/release"
-echo "=== optimised build checks ==="
+stage "optimised build checks"
 bash "$root/tests/check_bench_signature.sh" "$root/build/release/bin" "$root/tests/data"
 bash "$root/tests/check_variants.sh" "$root/build/release/bin" "$root/tests/data"
 bash "$root/tests/check_instructions.sh" "$root/build/release/bin"
-echo "=== windows build ==="
-bash "$root/scripts/build-windows.sh" "$root/build/windows"
-echo "=== windows checks (under wine) ==="
+stage "windows build"
+bash "$root/scripts/build-windows.sh" "$root/build/windows" \
+  morvath-avx2 morvath-bmi2 morvath-base morvath-perft morvath-perft-bmi2 morvath-perft-base
+stage "windows checks (under wine)"
 bash "$root/tests/check_windows.sh" "$root/build/windows" "$root/tests/data"
 run asan "-LE slow" -DCMAKE_BUILD_TYPE=Debug -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 \
   -DMORVATH_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-O1
+# ThreadSanitizer on the areas that run threads (the search's helpers, the adapter's worker, the
+# engine program, parallel self-play and cache clearing, the fuzz inputs' sessions); line tables
+# are all its reports need.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 run tsan "-LE slow" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 -DMORVATH_SANITIZE=thread
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 \
+  -DMORVATH_SANITIZE=thread -DMORVATH_TEST_AREAS="search;uci;protocol;tuning;dorn;fuzz"
+stage "fuzz"
 bash "$root/scripts/fuzz.sh" 20
+stage "done"
 echo "all test builds passed"
