@@ -74,7 +74,7 @@ std::size_t choose_line(chessboard const& board, std::vector<root_line_t> const&
                         strength_knobs_t const& knobs, std::uint64_t seed) {
     if (lines.size() <= 1 || lines[0].pv.empty()) return 0;
     int const best = lines[0].score;
-    // A proven mate is played, and so is the only move that escapes one.
+    // A mate the search proved is always played.
     if (is_mate_score(best) && best > 0) return 0;
 
     std::vector<std::size_t> candidates;

@@ -49,8 +49,8 @@ bool allows_mate_in_one(chessboard const& board, move m);
 std::size_t choose_line(chessboard const& board, std::vector<root_line_t> const& lines,
                         strength_knobs_t const& knobs, std::uint64_t seed);
 
-// Spreads neighbouring inputs over unrelated outputs (splitmix64's finaliser): seeds from a
-// position's key and a search count.
+// Spreads neighbouring inputs over unrelated outputs (splitmix64's finaliser): the weakened
+// search's seeds from a position's key and a search count, and self-play's game seeds.
 constexpr std::uint64_t mix_seed(std::uint64_t x) {
     x += 0x9e3779b97f4a7c15ULL;
     x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;

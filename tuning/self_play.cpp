@@ -2,6 +2,7 @@
 
 #include "board/fen.h"
 #include "search/engine.h"
+#include "search/strength_limit.h"
 #include "uci/search_settings.h"
 
 #include <algorithm>
@@ -26,14 +27,6 @@ struct score_keeper final : engine::search_sink {
     }
 };
 
-// splitmix64: spreads neighbouring (seed, index) pairs over unrelated generator states.
-std::uint64_t mix(std::uint64_t x) {
-    x += 0x9e3779b97f4a7c15ULL;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
-}
-
 bool is_capture_or_promotion(chessboard const& board, move m) {
     return board.mailbox[move_to(m)] != none || kind_of(m) == en_passant || kind_of(m) == promotion;
 }
@@ -50,7 +43,10 @@ bool random_line(chessboard& board, unsigned plies, std::mt19937_64& rng) {
 
 } // namespace
 
-std::uint64_t game_seed(std::uint64_t seed, std::uint64_t index) { return mix(mix(seed) ^ index); }
+// Neighbouring (seed, index) pairs go to unrelated generator states.
+std::uint64_t game_seed(std::uint64_t seed, std::uint64_t index) {
+    return engine::mix_seed(engine::mix_seed(seed) ^ index);
+}
 
 bool is_threefold(chessboard const& board) {
     std::size_t const n = board.key_history.size();
