@@ -56,11 +56,12 @@ class wrapper {
     wrapper& operator=(wrapper const&) = delete;
 
     ~wrapper() {
-        request_stop();
         // Jobs still waiting are dropped unrun; the running one finishes (a search ends at once
-        // and still writes its "bestmove").
+        // and still writes its "bestmove"). They are dropped before the stop: a search stopped
+        // first could end and let the worker take the next job before the drop.
         while (jobs.try_pop()) {
         }
+        request_stop();
         jobs.push([] { return false; });
         worker.join();
     }
