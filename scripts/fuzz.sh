@@ -18,8 +18,9 @@ bash "$root/scripts/setup.sh" clang libclang-rt-dev
 build="$root/build/fuzz"
 targets=(command position reader)
 echo "=== fuzz build ==="
-# Debug keeps the board's consistency checks after every set-up and move; -O1 keeps it fast enough.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 \
+# Debug keeps the board's consistency checks after every set-up and move; -O1 keeps it fast enough,
+# and line tables are all a finding's report needs.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DCMAKE_CXX_COMPILER=clang++ -DMORVATH_FUZZ=ON -DMORVATH_TESTS=OFF \
   -DMORVATH_SANITIZE=address,undefined -DMORVATH_VARIANTS=avx2 >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"

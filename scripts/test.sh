@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build (unit tests, protocol sessions, deep perft,
 # instruction and bench signature checks); the profile-guided and link-time optimised build of all
-# three CPU variants that scripts/play.sh runs, into build/release (bench signature, variant and
-# instruction checks); the Windows engines and perft, cross-compiled and run under Wine (UCI
+# three CPU variants that scripts/play.sh runs, into build/release, with only the programs its
+# checks run (bench signature of the engines' "bench", variant and instruction checks); the Windows engines and perft, cross-compiled and run under Wine (UCI
 # sessions, bench signature, quick perft rows: tests/check_windows.sh); the unit tests and
 # protocol sessions again under AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board
 # checks) and, for the areas that run threads, under ThreadSanitizer; last each fuzz target for 20
@@ -24,11 +24,16 @@ run() { # name, ctest arguments, cmake arguments...
   (cd "$build" && ctest -j "$jobs" --output-on-failure $ctest_args)
 }
 
+# Every test build compiles the tests' own code without optimisation: it runs little, and the
+# engine code it calls, where the time goes, keeps the build's level.
 # One variant here: the three are compared in the optimised build below, and again, as plain
 # builds, in the Windows programs.
-run release-tests "" -DCMAKE_BUILD_TYPE=Release -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2
+run release-tests "" -DCMAKE_BUILD_TYPE=Release -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 \
+  -DMORVATH_TEST_CODE_OPT=-O0
 stage "optimised build"
-bash "$root/scripts/build-optimised.sh" "$root/build/release"
+# Only the programs the checks run: the engines (whose "bench" gives the signature), perft and tune.
+bash "$root/scripts/build-optimised.sh" "$root/build/release" \
+  morvath-perft morvath-perft-bmi2 morvath-perft-base morvath-tune morvath-tune-bmi2 morvath-tune-base
 stage "optimised build checks"
 bash "$root/tests/check_bench_signature.sh" "$root/build/release/bin" "$root/tests/data"
 bash "$root/tests/check_variants.sh" "$root/build/release/bin" "$root/tests/data"
@@ -38,15 +43,20 @@ bash "$root/scripts/build-windows.sh" "$root/build/windows" \
   morvath-avx2 morvath-bmi2 morvath-base morvath-perft morvath-perft-bmi2 morvath-perft-base
 stage "windows checks (under wine)"
 bash "$root/tests/check_windows.sh" "$root/build/windows" "$root/tests/data"
+# Line tables are all the sanitizers' reports need.
 run asan "-LE slow" -DCMAKE_BUILD_TYPE=Debug -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 \
-  -DMORVATH_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-O1
+  -DMORVATH_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DMORVATH_TEST_CODE_OPT=-O0
 # ThreadSanitizer on the areas that run threads (the search's helpers, the adapter's worker, the
 # engine program, parallel self-play and cache clearing, the fuzz inputs' sessions); line tables
 # are all its reports need.
+# The weakened search's choice statistics (72 searches, one thread, a minute under
+# ThreadSanitizer) are left to the other builds.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-run tsan "-LE slow" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+run tsan "-LE slow -E AWeakLevelLeavesTheFullEnginesChoice" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 \
-  -DMORVATH_SANITIZE=thread -DMORVATH_TEST_AREAS="search;uci;protocol;tuning;dorn;fuzz"
+  -DMORVATH_SANITIZE=thread -DMORVATH_TEST_AREAS="search;uci;protocol;tuning;dorn;fuzz" \
+  -DMORVATH_TEST_CODE_OPT=-O0
 stage "fuzz"
 bash "$root/scripts/fuzz.sh" 20
 stage "done"
