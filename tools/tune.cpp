@@ -1,14 +1,17 @@
 // Fits the evaluation's free tables to self-play data (morvath-datagen's "FEN | result | score"
-// lines) and writes them back into the sources.
+// lines), and to such lines scored by a teacher (morvath-teacher), and writes them back into the
+// sources.
 //
 // Usage:
 //   morvath-tune --check [N]
 //       checks on N sampled positions (default 20000) that the linear form the fit works on
 //       reproduces the evaluation, under the engine's tables and under random ones.
-//   morvath-tune --data FILE [--data FILE ...] [--lambda L] [--epochs N] [--rate R]
-//                [--threads N] [--min-positions N] [--report] [--write-source DIR]
+//   morvath-tune --data FILE [--data FILE ...] [--teacher-data FILE ...] [--lambda L]
+//                [--epochs N] [--rate R] [--threads N] [--min-positions N] [--report]
+//                [--write-source DIR]
 //       fits the tables: L weighs the game result against the search score in the target
-//       (default 0.5), R is the largest step per epoch (default 1); a cell seen in fewer than
+//       (default 0.5), R is the largest step per epoch (default 1). The scores of --teacher-data
+//       files are a teacher's centipawns and get a scale of their own; a cell seen in fewer than
 //       N positions (default 200) keeps its value. With --write-source the
 //       fitted values replace the numbers in DIR/eval/piece_square_tables.cpp and
 //       DIR/eval/material_tables.cpp.
@@ -30,6 +33,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,8 +43,9 @@ using namespace varnel;
 int usage(char const* program) {
     std::fprintf(stderr,
                  "usage: %s --check [N]\n"
-                 "       %s --data FILE [--data FILE ...] [--lambda L] [--epochs N] [--rate R]\n"
-                 "          [--threads N] [--min-positions N] [--report] [--write-source DIR]\n",
+                 "       %s --data FILE [--data FILE ...] [--teacher-data FILE ...] [--lambda L]\n"
+                 "          [--epochs N] [--rate R] [--threads N] [--min-positions N] [--report]\n"
+                 "          [--write-source DIR]\n",
                  program, program);
     return 2;
 }
@@ -59,7 +64,8 @@ struct load_counts {
 };
 
 // Reads one data file into `data`, checking each position's linear form against the evaluation.
-bool load(std::string const& path, tuning::training_set& data, load_counts& counts) {
+bool load(std::string const& path, tuning::score_source from, tuning::training_set& data,
+          load_counts& counts) {
     std::ifstream in(path);
     if (!in) return false;
     eval::evaluation_parameters_t const params = eval::make_evaluation_parameters();
@@ -95,7 +101,7 @@ bool load(std::string const& path, tuning::training_set& data, load_counts& coun
                              line.c_str());
             continue;
         }
-        data.add(*lp, result, score);
+        data.add(*lp, result, score, from);
         ++counts.kept;
     }
     return true;
@@ -118,7 +124,7 @@ bool rewrite(std::string const& path, tuning::parameter_vector const& values,
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> files;
+    std::vector<std::pair<std::string, tuning::score_source>> files;
     std::string source_dir;
     tuning::fit_settings settings;
     for (int i = 1; i < argc; ++i) {
@@ -135,7 +141,9 @@ int main(int argc, char** argv) {
         if (!value) return usage(argv[0]);
         ++i;
         if (name == "--data")
-            files.push_back(value);
+            files.emplace_back(value, tuning::score_source::own);
+        else if (name == "--teacher-data")
+            files.emplace_back(value, tuning::score_source::teacher);
         else if (name == "--write-source")
             source_dir = value;
         else if (name == "--lambda")
@@ -155,8 +163,8 @@ int main(int argc, char** argv) {
 
     tuning::training_set data;
     load_counts counts;
-    for (auto const& f : files)
-        if (!load(f, data, counts)) {
+    for (auto const& [f, from] : files)
+        if (!load(f, from, data, counts)) {
             std::fprintf(stderr, "cannot read %s\n", f.c_str());
             return 1;
         }
@@ -180,8 +188,9 @@ int main(int argc, char** argv) {
     std::size_t changed = 0;
     for (std::size_t i = 0; i < tuning::parameter_count; ++i)
         changed += fitted.values[i] != start[i];
-    std::printf("positions %zu K %.6f error %.8f -> %.8f, %zu values changed\n", data.size(),
-                fitted.scale, fitted.error_before, fitted.error_after, changed);
+    std::printf("positions %zu K %.6f teacher K %.6f error %.8f -> %.8f, %zu values changed\n",
+                data.size(), fitted.scale, fitted.teacher_scale, fitted.error_before,
+                fitted.error_after, changed);
 
     if (!source_dir.empty()) {
         if (!rewrite(source_dir + "/eval/piece_square_tables.cpp", fitted.values,

@@ -21,12 +21,40 @@ void in_parallel(std::size_t n, unsigned threads, Body body) {
 
 std::vector<double> as_doubles(parameter_vector const& v) { return {v.begin(), v.end()}; }
 
+// The K in [0.0001, 0.05] where error(K) is least, by golden-section search: the errors fitted
+// here are unimodal in K over any sensible range.
+template <class Error>
+double minimum_of(Error error) {
+    double lo = 0.0001, hi = 0.05;
+    double const g = (std::sqrt(5.0) - 1) / 2;
+    double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
+    double fa = error(a), fb = error(b);
+    for (int i = 0; i < 40; ++i) {
+        if (fa < fb) {
+            hi = b;
+            b = a;
+            fb = fa;
+            a = hi - g * (hi - lo);
+            fa = error(a);
+        } else {
+            lo = a;
+            a = b;
+            fa = fb;
+            b = lo + g * (hi - lo);
+            fb = error(b);
+        }
+    }
+    return (lo + hi) / 2;
+}
+
 } // namespace
 
-void training_set::add(linear_position const& p, double result_white, double score_white) {
+void training_set::add(linear_position const& p, double result_white, double score_white,
+                       score_source from) {
     constant.push_back(p.constant);
     result.push_back(result_white);
     score.push_back(score_white);
+    source.push_back(from);
     for (auto const [i, n] : p.placement) {
         piece_type const piece = piece_type(i / 64);
         square const s = square(i % 64);
@@ -68,38 +96,35 @@ double mean_error(training_set const& data, std::vector<double> const& targets,
 }
 
 double fit_scale(training_set const& data, std::vector<double> const& values, unsigned threads) {
-    // Golden-section search; the error is unimodal in K over any sensible range.
-    double lo = 0.0001, hi = 0.05;
-    double const g = (std::sqrt(5.0) - 1) / 2;
-    auto error = [&](double k) { return mean_error(data, data.result, values, k, threads); };
-    double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
-    double fa = error(a), fb = error(b);
-    for (int i = 0; i < 40; ++i) {
-        if (fa < fb) {
-            hi = b;
-            b = a;
-            fb = fa;
-            a = hi - g * (hi - lo);
-            fa = error(a);
-        } else {
-            lo = a;
-            a = b;
-            fa = fb;
-            b = lo + g * (hi - lo);
-            fb = error(b);
+    return minimum_of([&](double k) { return mean_error(data, data.result, values, k, threads); });
+}
+
+double fit_score_scale(training_set const& data, score_source from) {
+    std::size_t count = 0;
+    for (auto const s : data.source) count += s == from;
+    if (count == 0) return 0;
+    return minimum_of([&](double k) {
+        double sum = 0;
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            if (data.source[i] != from) continue;
+            double const d = sigmoid(k, data.score[i]) - data.result[i];
+            sum += d * d;
         }
-    }
-    return (lo + hi) / 2;
+        return sum;
+    });
 }
 
 fit_result fit(training_set const& data, parameter_vector const& start, fit_settings const& s) {
     std::vector<double> values = as_doubles(start);
     double const k = fit_scale(data, values, s.threads);
+    double const teacher_k = fit_score_scale(data, score_source::teacher);
     std::vector<double> targets(data.size());
-    for (std::size_t i = 0; i < data.size(); ++i)
-        targets[i] = s.lambda * data.result[i] + (1 - s.lambda) * sigmoid(k, data.score[i]);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        double const score_k = data.source[i] == score_source::teacher ? teacher_k : k;
+        targets[i] = s.lambda * data.result[i] + (1 - s.lambda) * sigmoid(score_k, data.score[i]);
+    }
 
-    fit_result out{k, mean_error(data, targets, values, k, s.threads), 0, start};
+    fit_result out{k, teacher_k, mean_error(data, targets, values, k, s.threads), 0, start};
 
     // The cells the fit may move: free, and seen often enough.
     std::vector<std::size_t> seen(parameter_count);
