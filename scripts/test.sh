@@ -2,11 +2,12 @@
 # Builds and runs every test: the release build (unit tests, protocol sessions, deep perft,
 # instruction and bench signature checks); the profile-guided and link-time optimised build of all
 # three CPU variants that scripts/play.sh runs, into build/release, with only the programs its
-# checks run (bench signature of the engines' "bench", variant and instruction checks); the Windows engines and perft, cross-compiled and run under Wine (UCI
-# sessions, bench signature, quick perft rows: tests/check_windows.sh); the unit tests and
-# protocol sessions again under AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board
-# checks) and, for the areas that run threads, under ThreadSanitizer; last each fuzz target for 20
-# seconds. Each stage line gives the seconds since the start.
+# checks run (bench signature of the engines' "bench", variant and instruction checks); the
+# Windows engines and perft, cross-compiled and run under Wine (UCI sessions, bench signature,
+# quick perft rows: tests/check_windows.sh); the unit tests and protocol sessions again under
+# AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board checks) and, for the areas
+# that run threads, under ThreadSanitizer; last each fuzz target for 20 seconds. Each stage line
+# gives the seconds since the start.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix wine64
