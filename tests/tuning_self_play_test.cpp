@@ -1,4 +1,5 @@
 #include "board/fen.h"
+#include "program_output.h"
 #include "search/engine.h"
 #include "square_names.h"
 #include "test_boards.h"
@@ -115,15 +116,7 @@ TEST(SelfPlay, DataLineHoldsFenResultAndScore) {
     EXPECT_EQ(data_line(p, 0.0), "8/8/4k3/8/8/3NK3/8/8 w - - 0 1 | 0 | -35");
 }
 
-std::string run(std::string const& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+std::string run(std::string const& command) { return varnel::testing::program_output(command); }
 
 // The program writes the same file whatever the number of workers.
 TEST(DatagenProgram, OutputDoesNotDependOnTheWorkers) {

@@ -1,5 +1,6 @@
 // A teacher's scores for the fit: reading its "info" lines, rewriting training lines, the teacher
 // program's output (the same whatever the number of workers), and the teacher scores' own scale.
+#include "program_output.h"
 #include "tuning/fit.h"
 #include "tuning/teacher.h"
 
@@ -11,7 +12,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace varnel::tuning {
@@ -87,14 +87,7 @@ TEST(TeacherProcess, ScoresArePositionsSideToMoveViews) {
 }
 
 std::string run(std::string const& command, int* status = nullptr) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    int const s = pclose(pipe);
-    if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return out;
+    return varnel::testing::program_output(command, status);
 }
 
 // The teacher program, with this engine as the teacher: every readable line comes back with a

@@ -10,6 +10,7 @@
 // With --book, game i starts from line i (cycling) of an EPD or FEN file, and the random plies
 // follow it.
 #include "board/fen.h"
+#include "number_argument.h"
 #include "search/engine.h"
 #include "tuning/self_play.h"
 
@@ -34,6 +35,7 @@
 namespace {
 
 using namespace varnel;
+using tools::read_number;
 
 struct options {
     std::uint64_t games = 0;
@@ -50,13 +52,6 @@ int usage(char const* program) {
                  "          [--book FILE] [--hash MB] [--out FILE]\n",
                  program);
     return 2;
-}
-
-bool read_number(char const* text, std::uint64_t& value) {
-    char* end = nullptr;
-    if (!text || *text < '0' || *text > '9') return false;
-    value = std::strtoull(text, &end, 10);
-    return *end == '\0';
 }
 
 // The first four fields of each line that reads as a position.

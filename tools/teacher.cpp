@@ -11,6 +11,7 @@
 // written in input order, so the output depends on the input and the settings only. A position
 // the teacher gives no score for is left out; lines that are not training lines are left out.
 #include "tuning/teacher.h"
+#include "number_argument.h"
 
 #include <atomic>
 #include <cstdio>
@@ -28,6 +29,7 @@
 namespace {
 
 using namespace varnel;
+using tools::read_number;
 
 struct options {
     std::string engine;
@@ -45,13 +47,6 @@ int usage(char const* program) {
                  "          [--hash MB] [--option NAME=VALUE ...]\n",
                  program);
     return 2;
-}
-
-bool read_number(char const* text, std::uint64_t& value) {
-    char* end = nullptr;
-    if (!text || *text < '0' || *text > '9') return false;
-    value = std::strtoull(text, &end, 10);
-    return *end == '\0';
 }
 
 // One block of lines scored by the workers, each taking the next unscored line.
@@ -103,13 +98,10 @@ int main(int argc, char** argv) {
             o.threads = unsigned(n);
         else if (name == "--hash" && numeric && n > 0 && n <= 4096)
             o.hash_mb = n;
-        else if (name == "--option" && value && std::string_view(value).find('=') != 0 &&
-                 std::string_view(value).find('=') != std::string_view::npos) {
-            std::string_view const v = value;
-            auto const eq = v.find('=');
-            o.engine_options.emplace_back(std::string(v.substr(0, eq)),
-                                          std::string(v.substr(eq + 1)));
-        } else
+        else if (auto const eq = std::string_view(value ? value : "").find('=');
+                 name == "--option" && eq != 0 && eq != std::string_view::npos)
+            o.engine_options.emplace_back(std::string(value, eq), std::string(value + eq + 1));
+        else
             return usage(argv[0]);
     }
     if (o.engine.empty() || o.data.empty()) return usage(argv[0]);
