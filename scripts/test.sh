@@ -78,10 +78,10 @@ stage "windows build (the rest of it)"
 await_background windows
 stage "windows checks (under wine)"
 bash "$root/tests/check_windows.sh" "$root/build/windows" "$root/tests/data"
-# The weakened search's choice statistics (72 searches with one thread: 20 s under AddressSanitizer,
-# a minute under ThreadSanitizer) are left to the release build; the sanitizers see the weakened
-# search in the protocol sessions that play at every level.
-statistics_test=AWeakLevelLeavesTheFullEnginesChoice
+# The weakened search's choice statistics (many searches with one thread, slow under either
+# sanitizer) are left to the release build; the sanitizers see the weakened search in the protocol
+# sessions that play at every level.
+statistics_test=AWeakLevelGivesAwayMore
 # Line tables are all the sanitizers' reports need.
 run asan "-LE slow -E $statistics_test" -DCMAKE_BUILD_TYPE=Debug -DMORVATH_TESTS=ON \
   -DMORVATH_VARIANTS=avx2 -DMORVATH_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-O1 \

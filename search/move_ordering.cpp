@@ -31,18 +31,23 @@ struct capture_order {
     }
 };
 
-// Promotions first, then by the number of cut-offs the same piece made on the same square. The
-// key of each move is computed once and packed above the move, so that the sort compares plain
-// integers; it takes the same decisions as comparing the moves themselves, so the order is the
-// same.
+// Promotions first, then by the number of cut-offs the same piece made on the same square, and
+// among equal counts (most quiet moves have none) by what the move gains on the piece-square
+// table. The key of each move is computed once and packed above the move (promotion bit 60,
+// count bits 28 to 59, gain bits 16 to 27), so that the sort compares plain integers.
 void key_quiet_moves(move const* first, move const* last, default_search_control const& control,
-                     chessboard const& board, std::uint64_t* keyed) {
+                     chessboard const& board, eval::piece_square_table const& table,
+                     std::uint64_t* keyed) {
     std::size_t const n = std::size_t(last - first);
+    auto const& own = table[board.side_to_move];
     for (std::size_t i = 0; i < n; ++i) {
         move const m = first[i];
+        square const from = move_from(m), to = move_to(m);
+        auto const& row = own[board.mailbox[from]];
         std::uint64_t const promotes = kind_of(m) == promotion ? 1 : 0;
-        std::uint64_t const history = control.history[board.mailbox[move_from(m)]][move_to(m)];
-        keyed[i] = promotes << 48 | history << 16 | m;
+        std::uint64_t const history = control.history[board.mailbox[from]][to];
+        std::uint64_t const gain = std::uint64_t(std::clamp(row[to] - row[from] + 2048, 0, 4095));
+        keyed[i] = promotes << 60 | history << 28 | gain << 16 | m;
     }
 }
 
@@ -79,7 +84,7 @@ default_search_control::order_moves(move_list& moves, chessboard const& board, u
     auto const& killers = killer_moves[ply];
     for (move* m = quiet; m != moves.end(); ++m)
         if (*m == killers[0] || *m == killers[1]) std::swap(*m, *next++);
-    key_quiet_moves(next, moves.end(), *this, board, quiets.keys);
+    key_quiet_moves(next, moves.end(), *this, board, *piece_square_tables, quiets.keys);
     quiets.from = std::size_t(next - moves.begin());
     quiets.count = std::size_t(moves.end() - next);
     return {std::size_t(rest - moves.begin()), std::size_t(quiet - moves.begin())};

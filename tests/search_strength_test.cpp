@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,15 +160,52 @@ std::vector<std::string> const positions{
     "rnbq1rk1/ppp1bppp/4pn2/3p4/2PP4/5NP1/PP2PPBP/RNBQ1RK1 b - - 1 6",
 };
 
-TEST_F(weakened_search, AWeakLevelLeavesTheFullEnginesChoiceMoreOftenThanAStrongOne) {
-    uci::search_settings full;
-    full.depth = 7;
-    int weak_deviations = 0, strong_deviations = 0;
+// The full engine's judgement of a move: a depth-6 search of that move alone, in centipawns from
+// the mover's view (a mate counts as 10000).
+int value_of(weakened_search& fixture, std::string const& fen, move m) {
+    engine::morvath reference;
+    uci::search_settings settings;
+    settings.depth = 6;
+    settings.search_moves = {m};
+    std::vector<std::string> lines;
+    fixture.play(reference, fen, settings, &lines);
+    for (auto l = lines.rbegin(); l != lines.rend(); ++l) {
+        std::istringstream words(*l);
+        for (std::string word; words >> word;) {
+            if (word != "score") continue;
+            std::string kind;
+            int value = 0;
+            words >> kind >> value;
+            if (kind == "mate") return value > 0 ? 10000 : -10000;
+            return value;
+        }
+    }
+    ADD_FAILURE() << "no score for " << fen;
+    return 0;
+}
+
+// Over 8 positions and 4 seeds, the weakest level gives away far more than the strongest, by the
+// full engine's judgement of the moves they chose. Moves are compared by value rather than by
+// whether they are the full engine's own choice: these positions have several moves about as
+// good, and the strongest level may choose any of them.
+TEST_F(weakened_search, AWeakLevelGivesAwayMoreThanAStrongOne) {
+    long weak_loss = 0, strong_loss = 0;
+    int weak_deviations = 0;
     for (auto const& fen : positions) {
         SCOPED_TRACE(fen);
         std::vector<std::string> ignored;
         engine::morvath reference;
+        uci::search_settings full;
+        full.depth = 6;
         move const best = play(reference, fen, full, &ignored);
+        // The levels often choose the same moves: each is judged once.
+        std::map<move, int> values;
+        auto const judged = [&](move m) {
+            auto const [entry, added] = values.try_emplace(m, 0);
+            if (added) entry->second = value_of(*this, fen, m);
+            return entry->second;
+        };
+        int const best_value = judged(best);
         for (int round = 0; round < 4; ++round) {
             for (int const elo : {engine::lowest_elo, engine::highest_elo}) {
                 engine::morvath limited;
@@ -173,13 +213,15 @@ TEST_F(weakened_search, AWeakLevelLeavesTheFullEnginesChoiceMoreOftenThanAStrong
                 limited.elo = elo;
                 limited.strength_seed = std::uint64_t(round);
                 move const m = play(limited, fen, uci::search_settings{}, &ignored);
-                EXPECT_TRUE(testing::texts(limited.board.list_moves()).size() > 0);
-                EXPECT_NE(m, 0);
-                (elo == engine::lowest_elo ? weak_deviations : strong_deviations) += m != best;
+                ASSERT_NE(m, 0);
+                int const loss = std::max(0, best_value - judged(m));
+                (elo == engine::lowest_elo ? weak_loss : strong_loss) += loss;
+                if (elo == engine::lowest_elo) weak_deviations += m != best;
             }
         }
     }
-    EXPECT_GT(weak_deviations, strong_deviations + 4);
+    EXPECT_GT(weak_deviations, 16); // of 32: the weakest level seldom plays the best move
+    EXPECT_GT(weak_loss, 3 * strong_loss + 32 * 5) << weak_loss << " against " << strong_loss;
 }
 
 TEST_F(weakened_search, TheLastReportStartsWithTheMovePlayedAndLimitsStillHold) {
