@@ -18,15 +18,19 @@ bash "$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix wine64 clang libclang-r
 jobs=$(nproc)
 stage() { echo "=== $* === ($SECONDS s)"; }
 
-# A background build runs in a session of its own, so that a failing stage can end it with all
-# its compilers; its output is shown when it is waited for.
+# A background build runs in a process group of its own (job control is on while it starts), so
+# that a failing stage can end it with all its compilers; its output is shown when it is waited
+# for. It stays in this session: where the kernel groups processes by session for scheduling, a
+# session of its own would get an equal share of the processor whatever its nice value.
 mkdir -p "$root/build"
 declare -A background_pid
 in_background() { # name, command...
   local name=$1
   shift
-  setsid nice -n 19 "$@" >"$root/build/$name-background.log" 2>&1 </dev/null &
+  set -m
+  nice -n 19 "$@" >"$root/build/$name-background.log" 2>&1 </dev/null &
   background_pid[$name]=$!
+  set +m
 }
 end_background() {
   local pid
