@@ -253,9 +253,12 @@ move morvath::search(control_t ctl, uci::search_settings const& settings) {
 }
 
 // The reply to expect after `best`: the answer's principal variation's second move, or else the
-// cache's move for the position after it; zero when neither is a legal reply. A line's later
-// moves come from the cache and another thread may have written it, so the move is checked.
-move morvath::ponder_move(move best) const {
+// cache's move for the position after it, or else the reply that leaves us least once its captures
+// are resolved; zero when `best` leaves no reply. A line's later moves come from the cache and
+// another thread may have written it, so the move is checked. The line is one move long when the
+// last pass was stopped after a new best move failed high, and the position after it then has no
+// cached move either: the last resort keeps a pondering GUI from going without a guess.
+move morvath::ponder_move(move best) {
     if (best == 0) return 0;
     chessboard after = board;
     [[maybe_unused]] auto const undo = after.do_move(best);
@@ -266,7 +269,18 @@ move morvath::ponder_move(move best) const {
     if (answer_pv.size() >= 2 && answer_pv[0] == best && legal(answer_pv[1])) return answer_pv[1];
     if (auto const hit = control.cached_eval(after, 0); hit && legal(hit->best_move))
         return hit->best_move;
-    return 0;
+    move guess = 0;
+    int least = full_window;
+    for (move const m : replies) {
+        auto const reply_undo = after.do_move(m);
+        int const left = control.quiescent_search(after, {-full_window, full_window}, 2);
+        after.undo_move(reply_undo);
+        if (guess == 0 || left < least) {
+            guess = m;
+            least = left;
+        }
+    }
+    return guess;
 }
 
 } // namespace varnel::engine

@@ -89,8 +89,9 @@ class morvath {
     // sink, and returns the move to play (the zero move when there is none). In search/driver.cpp.
     move search(control_t control, uci::search_settings const& settings);
 
-    // A legal reply to `best` to ponder on after the last search, or the zero move.
-    move ponder_move(move best) const;
+    // A legal reply to `best` to ponder on after the last search; the zero move only when `best`
+    // ends the game. Uses the main control's quiescence search for its last resort.
+    move ponder_move(move best);
 };
 
 } // namespace varnel::engine

@@ -62,6 +62,8 @@ TEST(ProtocolAnalysis, PonderNamesALegalReplyOnlyWhenSet) {
         {"position fen " + std::string(kiwipete), "go depth 5", true},
         {"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
          "go nodes 3000", true},
+        // One move deep: a line of one move, and no cached move after it, yet a reply is named.
+        {"position startpos moves d2d4", "go depth 1", true},
         // A mate leaves no reply to name.
         {"position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "go depth 3", false},
     };
