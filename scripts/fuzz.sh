@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/) with clang, AddressSanitizer and UndefinedBehaviorSanitizer
 # and the board's debug checks into build/fuzz, then runs each target for SECONDS seconds (default
-# 20; as many targets at once as there are cores) on a copy of its seed corpus and regression
-# inputs. Fails if any target finds a crash, a leak, a time-out, too much memory or a broken
-# expectation; what it found is kept in build/fuzz/findings/<target>/ and the target's log in
-# build/fuzz/work/<target>/log. SECONDS 0 only builds the targets.
-#   bash scripts/fuzz.sh [SECONDS]
+# 20; AT_ONCE targets side by side, by default as many as there are cores) on a copy of its seed
+# corpus and regression inputs. Fails if any target finds a crash, a leak, a time-out, too much
+# memory or a broken expectation; what it found is kept in build/fuzz/findings/<target>/ and the
+# target's log in build/fuzz/work/<target>/log. SECONDS 0 only builds the targets.
+#   bash scripts/fuzz.sh [SECONDS [AT_ONCE]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
-if ! [[ $seconds =~ ^[0-9]+$ ]]; then
-  echo "usage: $0 [SECONDS]  (a whole number of seconds per target; 0 only builds)" >&2
+at_once=${2:-$(nproc)}
+if ! [[ $seconds =~ ^[0-9]+$ && $at_once =~ ^[1-9][0-9]*$ ]]; then
+  echo "usage: $0 [SECONDS [AT_ONCE]]  (whole numbers: seconds per target, 0 only builds;" \
+    "targets run side by side)" >&2
   exit 2
 fi
 # The build tools, and clang with its libFuzzer runtime.
@@ -27,7 +29,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 [ "$seconds" -gt 0 ] || exit 0
 
-# The targets run side by side, one per core at most: each is a single process.
+# The targets run side by side, AT_ONCE at most: each is a single process.
 fuzz_one() { # target: its run, its log in $build/work/<target>/log, status 0 when it found nothing
   local target=$1 work="$build/work/$1" findings="$build/findings/$1"
   # A fresh copy each time: libFuzzer adds what it finds to its first corpus folder, and the
@@ -42,11 +44,11 @@ fuzz_one() { # target: its run, its log in $build/work/<target>/log, status 0 wh
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$findings/" >"$work/log" 2>&1
 }
-echo "=== ${targets[*]/#/fuzz_}: $seconds s each, $(nproc) at a time ==="
+echo "=== ${targets[*]/#/fuzz_}: $seconds s each, $at_once at a time ==="
 declare -A pid_of
 running=0
 for target in "${targets[@]}"; do
-  if [ "$running" -ge "$(nproc)" ]; then
+  if [ "$running" -ge "$at_once" ]; then
     wait -n || true # a status is read below, per target
     running=$((running - 1))
   fi
