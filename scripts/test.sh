@@ -14,13 +14,13 @@ bash "$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix wine64
 jobs=$(nproc)
 stage() { echo "=== $* === ($SECONDS s)"; }
 
-run() { # name, ctest arguments, cmake arguments...
-  local name=$1 ctest_args=$2
-  shift 2
+run() { # name, build target, ctest arguments, cmake arguments...
+  local name=$1 target=$2 ctest_args=$3
+  shift 3
   local build="$root/build/$name"
   stage "$name build"
   cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
-  cmake --build "$build" -j "$jobs"
+  cmake --build "$build" -j "$jobs" --target "$target"
   stage "$name tests"
   (cd "$build" && ctest -j "$jobs" --output-on-failure $ctest_args)
 }
@@ -29,7 +29,7 @@ run() { # name, ctest arguments, cmake arguments...
 # engine code it calls, where the time goes, keeps the build's level.
 # One variant here: the three are compared in the optimised build below, and again, as plain
 # builds, in the Windows programs.
-run release-tests "" -DCMAKE_BUILD_TYPE=Release -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 \
+run release-tests all "" -DCMAKE_BUILD_TYPE=Release -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 \
   -DMORVATH_TEST_CODE_OPT=-O0
 stage "optimised build"
 # Only the programs the checks run: the engines (whose "bench" gives the signature), perft and tune.
@@ -48,15 +48,15 @@ bash "$root/tests/check_windows.sh" "$root/build/windows" "$root/tests/data"
 # sanitizer) are left to the release build; the sanitizers see the weakened search in the protocol
 # sessions that play at every level.
 statistics_test=AWeakLevelGivesAwayMore
-# Line tables are all the sanitizers' reports need.
-run asan "-LE slow -E $statistics_test" -DCMAKE_BUILD_TYPE=Debug -DMORVATH_TESTS=ON \
+# Line tables are all the sanitizers' reports need, and they build only what the tests run.
+run asan morvath_tests "-LE slow -E $statistics_test" -DCMAKE_BUILD_TYPE=Debug -DMORVATH_TESTS=ON \
   -DMORVATH_VARIANTS=avx2 -DMORVATH_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-O1 \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DMORVATH_TEST_CODE_OPT=-O0
 # ThreadSanitizer on the areas that run threads (the search's helpers, the adapter's worker, the
 # engine program, parallel self-play and cache clearing, the fuzz inputs' sessions); line tables
 # are all its reports need.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-run tsan "-LE slow -E $statistics_test" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+run tsan morvath_tests "-LE slow -E $statistics_test" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 \
   -DMORVATH_SANITIZE=thread -DMORVATH_TEST_AREAS="search;uci;protocol;tuning;dorn;fuzz" \
   -DMORVATH_TEST_CODE_OPT=-O0
