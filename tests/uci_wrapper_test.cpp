@@ -235,6 +235,8 @@ TEST(Wrapper, PositionEndsTheRunningSearchAndTheOneQueuedBehindIt) {
     EXPECT_EQ(a.engine.depths.size(), 2u);
 }
 
+// Only jobs that leave the running search alone are queued: a "position" would stop it, and the
+// worker could then start the "go" behind it before the adapter is destroyed.
 TEST(Wrapper, ShutdownDropsQueuedJobsAndFinishesTheRunningSearch) {
     transcript log;
     {
@@ -242,7 +244,6 @@ TEST(Wrapper, ShutdownDropsQueuedJobsAndFinishesTheRunningSearch) {
         ASSERT_TRUE(start_blocking_search(a));
         a.go({});
         a.setoption({"Hash", "1"});
-        a.position(board_position{});
         a.go({});
     }
     EXPECT_EQ(blocking_engine::started, 1);
