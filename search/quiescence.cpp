@@ -59,6 +59,8 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
     if (!in_check) {
         if (stand_pat >= beta) return beta;
         alpha = std::max(alpha, stand_pat);
+        // Hopeless even if the best capture came for free: known before listing any move.
+        if (stand_pat + quiescence_delta_margin < alpha) return stand_pat;
     }
 
     move_list moves = board.list_noisy_moves();
@@ -71,7 +73,7 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
             return int(ply) - mate_score;
         }
     } else {
-        // Hopeless even if the best capture came for free.
+        // In check, captures that answer it are held to the same test.
         if (stand_pat + quiescence_delta_margin < alpha) return stand_pat;
         std::sort(moves.begin(), moves.end(), quiescence_order{board, *piece_square_tables});
     }
