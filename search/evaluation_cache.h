@@ -29,6 +29,13 @@ class evaluation_cache {
 
     void store(std::uint64_t key, int score) { slots[key & (slot_count - 1)] = {key, score}; }
 
+    // Starts loading the key's slot: a lookup that misses the CPU cache costs the search more
+    // than the evaluation's own arithmetic.
+    void prefetch(std::uint64_t key) const {
+        slot_t const& s = slots[key & (slot_count - 1)];
+        asm volatile("prefetcht0 %0" : : "m"(s));
+    }
+
   private:
     struct slot_t {
         std::uint64_t key;

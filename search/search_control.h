@@ -159,8 +159,10 @@ class default_search_control {
     // score, subtracted from a negative one).
     void store(chessboard const& board, int score, move best, std::uint8_t bound, unsigned depth,
                unsigned ply);
-    // Starts loading the key's slot, so that the probe a little later finds it in the CPU cache.
+    // Starts loading the key's slots (transposition and evaluation), so that the probes a
+    // little later find them in the CPU cache.
     void prefetch(std::uint64_t key) const {
+        evaluations.prefetch(key);
         if (view.size == 0) return;
         cache_cell const& entry = *view.slot(key);
         // Written out: GCC 12 silently drops __builtin_prefetch of this address.
