@@ -1,5 +1,7 @@
 #include "search/syzygy.h"
 
+#include "board/fen.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <system_error>
+#include <variant>
 
 #if defined(__linux__)
 #include <dlfcn.h>
@@ -82,10 +85,23 @@ fathom_library const* open_library(std::string& why) {
 #endif
 }
 
-// The loaded state: the library, the largest table, and the private folder of links the library
-// reads (removed when the tables are replaced and when the program ends).
+// What a table file is, as far as telling whether it changed goes.
+struct table_file_t {
+    fs::path target;
+    std::uintmax_t size = 0;
+    fs::file_time_type written{};
+    bool operator==(table_file_t const&) const = default;
+};
+using table_set = std::map<std::string, table_file_t>; // by file name
+
+// The loaded state: the library, the files it was given, what it made of them, and the private
+// folder of links the library reads (removed when the tables are replaced and when the program
+// ends).
 struct loaded_tables {
     fathom_library const* library = nullptr;
+    bool initialised = false; // the library holds `files`
+    table_set files;
+    unsigned tables = 0;
     unsigned largest = 0;
     fs::path links;
 
@@ -135,23 +151,56 @@ std::optional<std::string> check_table_file(fs::path const& file) {
     return std::nullopt;
 }
 
-// Sends standard output to standard error while the library sets itself up: it announces what it
-// found with a line of its own, which would otherwise reach the interface as protocol output.
+// Runs `body` with the library's standard output and standard error caught, and returns what it
+// wrote there, line by line. The library announces what it found on standard output, which would
+// otherwise reach the interface as protocol output, and writes "munmap: ..." for every table it
+// lets go of: its unmapping reports success as an error.
 template <class Body>
-void with_output_on_error_stream(Body body) {
+std::vector<std::string> catching_library_output(Body body) {
+    std::vector<std::string> written;
 #if MORVATH_RUNTIME_LIBRARIES
     std::fflush(stdout);
-    int const saved = dup(STDOUT_FILENO);
-    if (saved >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+    std::fflush(stderr);
+    std::FILE* const caught = std::tmpfile();
+    int const saved_out = caught ? dup(STDOUT_FILENO) : -1;
+    int const saved_err = caught ? dup(STDERR_FILENO) : -1;
+    bool const redirected = saved_out >= 0 && saved_err >= 0;
+    if (redirected) {
+        dup2(fileno(caught), STDOUT_FILENO);
+        dup2(fileno(caught), STDERR_FILENO);
+    }
     body();
     std::fflush(stdout);
-    if (saved >= 0) {
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
+    std::fflush(stderr);
+    if (redirected) {
+        dup2(saved_out, STDOUT_FILENO);
+        dup2(saved_err, STDERR_FILENO);
+        std::rewind(caught);
+        std::string line;
+        for (int c; (c = std::fgetc(caught)) != EOF;) {
+            if (c != '\n') {
+                line += char(c);
+                continue;
+            }
+            written.push_back(line);
+            line.clear();
+        }
+        if (!line.empty()) written.push_back(line);
     }
+    if (saved_out >= 0) close(saved_out);
+    if (saved_err >= 0) close(saved_err);
+    if (caught) std::fclose(caught);
 #else
     body();
 #endif
+    return written;
+}
+
+// Whether a line the library wrote is worth passing on: not its unmapping noise, and not its own
+// count of the files, which the load report says better.
+bool worth_passing_on(std::string const& line) {
+    return !line.empty() && line.rfind("munmap: ", 0) != 0 &&
+           line.rfind("info string Found ", 0) != 0;
 }
 
 // A new private folder for the links to the tables, or an empty path when none can be made.
@@ -187,6 +236,82 @@ unsigned promotes_code(move m) {
     }
 }
 
+unsigned probe_wdl_with(fathom_library const& library, chessboard const& b) {
+    return library.probe_wdl(
+        word(b.side_bitboards[white]), word(b.side_bitboards[black]),
+        word(b.piece_bitboards[king]), word(b.piece_bitboards[queen]),
+        word(b.piece_bitboards[rook]), word(b.piece_bitboards[bishop]),
+        word(b.piece_bitboards[knight]), word(b.piece_bitboards[pawn]), en_passant_square(b),
+        b.side_to_move == white);
+}
+
+// A position with the material of the table named `stem` ("KQPvKR": White's pieces, then
+// Black's) in which White, to move, has no capture: probing it makes the library set up that very
+// table, since no capture's outcome can answer first. The squares come from a fixed sequence, so
+// the same table always gets the same position.
+std::optional<chessboard> position_with_material(std::string const& stem) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto const next_square = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return int(state % 64);
+    };
+    for (int attempt = 0; attempt < 4000; ++attempt) {
+        std::array<char, 64> placed{};
+        bool black_pieces = false, fits = true;
+        for (char letter : stem) {
+            if (letter == 'v') {
+                black_pieces = true;
+                continue;
+            }
+            int square = next_square();
+            while (placed[square] != 0) square = next_square();
+            int const rank = square / 8;
+            if (letter == 'P' && (rank == 0 || rank == 7)) fits = false;
+            placed[square] = black_pieces ? char(letter - 'A' + 'a') : letter;
+        }
+        if (!fits) continue;
+        std::string fen;
+        for (int rank = 7; rank >= 0; --rank) {
+            int empty = 0;
+            for (int file = 0; file < 8; ++file) {
+                char const p = placed[rank * 8 + file];
+                if (p == 0) {
+                    ++empty;
+                    continue;
+                }
+                if (empty != 0) fen += char('0' + empty);
+                empty = 0;
+                fen += p;
+            }
+            if (empty != 0) fen += char('0' + empty);
+            if (rank != 0) fen += '/';
+        }
+        auto read = read_fen(fen + " w - - 0 1");
+        auto* const board = std::get_if<chessboard>(&read);
+        if (board == nullptr) continue;
+        move_list const moves = board->list_moves();
+        if (std::none_of(moves.begin(), moves.end(), [&](move m) { return board->is_capture(m); }))
+            return *board;
+    }
+    return std::nullopt;
+}
+
+// The library sets a table up on its first probe, and Debian's build of it does that without a
+// lock: two threads that meet a table first at the same time both set it up, and one reads it
+// half made. So every WDL table is set up here, on one thread, before any search probes; from
+// then on the search's probes only read. (The DTZ tables are read by the root probe alone, which
+// runs before the helper threads start.)
+void set_up_every_table(fathom_library const& library, table_set const& files) {
+    for (auto const& [name, file] : files) {
+        fs::path const path(name);
+        if (path.extension() != ".rtbw") continue;
+        if (auto const board = position_with_material(path.stem().string()))
+            probe_wdl_with(library, *board);
+    }
+}
+
 } // namespace
 
 load_report_t load(std::string const& path) {
@@ -202,7 +327,7 @@ load_report_t load(std::string const& path) {
     }
 
     // The files to use, by name: the first folder that has a good one wins.
-    std::map<std::string, fs::path> chosen;
+    table_set chosen;
     std::size_t begin = 0;
     while (begin <= wanted.size() && !wanted.empty()) {
         std::size_t end = wanted.find(':', begin);
@@ -228,8 +353,18 @@ load_report_t load(std::string const& path) {
                                        *problem + ": left out");
                 continue;
             }
-            chosen[name] = fs::absolute(entry.path(), error);
+            table_file_t file{fs::absolute(entry.path(), error), fs::file_size(entry.path(), error),
+                              fs::last_write_time(entry.path(), error)};
+            chosen[name] = file;
         }
+    }
+
+    // The same files as the loaded ones: the library keeps them, with the tables it has set up,
+    // and the report is the one they gave.
+    if (tables.initialised && chosen == tables.files) {
+        report.tables = tables.tables;
+        report.largest = tables.largest;
+        return report;
     }
 
     fs::path links;
@@ -241,22 +376,32 @@ load_report_t load(std::string const& path) {
             chosen.clear();
         }
     }
-    for (auto const& [name, target] : chosen) {
+    for (auto const& [name, file] : chosen) {
         std::error_code error;
-        fs::create_symlink(target, links / name, error);
-        if (error) report.notes.push_back("Could not link the tablebase file " + target.string());
+        fs::create_symlink(file.target, links / name, error);
+        if (error) report.notes.push_back("Could not link the tablebase file " + file.target.string());
         else if (fs::path(name).extension() == ".rtbw")
             ++report.tables;
     }
 
     bool initialised = false;
-    with_output_on_error_stream(
-        [&] { initialised = library->init(links.empty() ? "" : links.string().c_str()); });
+    auto const library_lines = catching_library_output([&] {
+        initialised = library->init(links.empty() ? "" : links.string().c_str());
+        if (initialised) set_up_every_table(*library, chosen);
+    });
+    for (auto const& line : library_lines) {
+        if (!worth_passing_on(line)) continue;
+        std::string_view const prefix = "info string ";
+        report.notes.push_back(line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line);
+    }
     tables.remove_links(); // the old set's, now that the library has let go of it
     tables.library = library;
     tables.links = links;
+    tables.initialised = initialised;
+    tables.files = initialised ? chosen : table_set{};
     tables.largest = initialised && report.tables > 0 ? *library->largest : 0;
     if (tables.largest == 0) report.tables = 0;
+    tables.tables = report.tables;
     report.largest = tables.largest;
     return report;
 }
@@ -264,12 +409,7 @@ load_report_t load(std::string const& path) {
 unsigned largest() { return tables.largest; }
 
 std::optional<wdl> probe_wdl(chessboard const& b) {
-    unsigned const r = tables.library->probe_wdl(
-        word(b.side_bitboards[white]), word(b.side_bitboards[black]),
-        word(b.piece_bitboards[king]), word(b.piece_bitboards[queen]),
-        word(b.piece_bitboards[rook]), word(b.piece_bitboards[bishop]),
-        word(b.piece_bitboards[knight]), word(b.piece_bitboards[pawn]), en_passant_square(b),
-        b.side_to_move == white);
+    unsigned const r = probe_wdl_with(*tables.library, b);
     if (r == probe_failed || r > 4) return std::nullopt;
     return wdl(r);
 }

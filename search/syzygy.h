@@ -8,7 +8,13 @@
 // (readable, the format's magic bytes, a size the format allows); the library then reads a private
 // folder of links to the files that passed, so a damaged file is reported and left out instead of
 // being read. A file cut short exactly on a 64-byte block boundary cannot be told from a whole one
-// without reading all of it, and is not caught.
+// without reading all of it, and is not caught. Setting the files that are loaded already (the
+// same names, paths, sizes and times) keeps them as they are and reports the same find: managers
+// set every option again before each game.
+//
+// The library sets a table up on the first probe that needs it, and Debian's build does so
+// without a lock, so load() sets up every WDL table itself before it returns; the searching
+// threads' probes then only read.
 //
 // Probes answer for positions with no castling rights and at most largest() pieces. probe_wdl()
 // may run on every searching thread at once; probe_root() only on one thread at a time (the
@@ -40,9 +46,10 @@ inline bool within_tables(chessboard const& board, unsigned pieces) {
 }
 
 // Replaces the loaded tables by those in `path`, folders separated by ':'. An empty path, or
-// "<empty>", unloads them. It writes nothing itself, but the library announces what it found on
-// standard output, which is sent to standard error meanwhile: call it while no other thread
-// writes to standard output.
+// "<empty>", unloads them. It writes nothing itself; what the library writes meanwhile is caught
+// (standard output and standard error both) and comes back among the notes, without the library's
+// own count and the "munmap" lines it writes for every table it lets go of. Call it while no other
+// thread writes.
 load_report_t load(std::string const& path);
 
 // The most pieces of a loaded table; 0 when none is loaded.

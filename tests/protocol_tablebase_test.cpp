@@ -2,6 +2,7 @@
 // stream, and what a search with tables loaded shows.
 #include "info_line_check.h"
 #include "tablebase_fixture.h"
+#include "board/fen.h"
 #include "tests/protocol_harness.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <variant>
 
 using namespace protocol_test;
 
@@ -53,6 +56,47 @@ struct damaged_tables {
         fs::remove_all(folder, ignored);
     }
 };
+
+// A folder of links to the shared tables: the same tables under another path, which the engine
+// must hand to the library afresh.
+struct linked_tables {
+    fs::path folder = fs::temp_directory_path() / ("morvath-linked-" + std::to_string(getpid()));
+
+    linked_tables() {
+        fs::create_directories(folder);
+        for (auto const& entry : fs::directory_iterator(varnel::testing::shared_tables()))
+            fs::create_symlink(entry.path(), folder / entry.path().filename());
+    }
+    ~linked_tables() {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+};
+
+// Random legal positions of three or four pieces, without castling or en passant, from `seed`.
+std::vector<std::string> random_endgames(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string const extras = "QRBNPqrbnp";
+    std::vector<std::string> fens;
+    while (fens.size() < count) {
+        std::string placed(64, '1');
+        std::string pieces = "Kk";
+        for (int i = 0; i < 2; ++i) pieces += extras[random() % extras.size()];
+        for (char p : pieces) {
+            std::size_t square = random() % 64;
+            while (placed[square] != '1') square = random() % 64;
+            placed[square] = p;
+        }
+        std::string fen;
+        for (int rank = 7; rank >= 0; --rank)
+            fen += placed.substr(std::size_t(rank) * 8, 8) + (rank ? "/" : "");
+        fen += random() % 2 ? " w - - 0 1" : " b - - 0 1";
+        // The reader takes "11" for two empty squares; it refuses pawns on the last ranks and a
+        // side not to move in check.
+        if (std::holds_alternative<varnel::chessboard>(varnel::read_fen(fen))) fens.push_back(fen);
+    }
+    return fens;
+}
 
 } // namespace
 
@@ -133,4 +177,32 @@ TEST(ProtocolTablebases, InfoLinesCountHitsOnlyWithTables) {
     }
     // The win shows as a large score in centipawns, never as a mate the search has not proved.
     EXPECT_NE(with_tables.back().find(" score cp 89"), std::string::npos) << with_tables.back();
+}
+
+// Testers' managers set every option again before each game. With two threads searching, setting
+// the tables before every game must neither bring the engine down nor let the library's own noise
+// reach standard error; setting the same folder again reports the same find. The sequence sets the
+// same tables twice, then under another path, which loads them anew each time.
+TEST(ProtocolTablebases, TwoThreadsSurviveTheTablesSetBeforeEveryGame) {
+    MORVATH_NEED_SHARED_TABLES();
+    linked_tables const linked;
+    std::string const paths[] = {varnel::testing::shared_tables(),
+                                 varnel::testing::shared_tables(), linked.folder.string()};
+    std::size_t const games = 300;
+    engine_session engine;
+    engine.send("setoption name Threads value 2");
+    auto const positions = random_endgames(games, 37);
+    for (std::size_t i = 0; i < games; ++i) {
+        engine.send("setoption name SyzygyPath value " + paths[i % 3]);
+        engine.send("ucinewgame");
+        engine.send("position fen " + positions[i]);
+        engine.send("go movetime 20");
+        auto const output = engine.output_until_prefix("bestmove");
+        ASSERT_NE(output.back(), timed_out) << "game " << i << ": " << positions[i];
+    }
+    auto const diagnostics = engine.available(stream::diagnostics);
+    EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(),
+                         "info string Found 35 tablebases, up to 4 pieces"),
+              std::ptrdiff_t(games));
+    for (auto const& line : diagnostics) EXPECT_TRUE(line.starts_with("info string ")) << line;
 }
