@@ -4,10 +4,14 @@
 #include "square_names.h"
 #include "test_boards.h"
 #include "tuning/self_play.h"
+#include "tuning/training_record.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -68,6 +72,29 @@ TEST(SelfPlay, KeepsQuietPositionsOnly) {
     }
 }
 
+// The training record of each kept position is that position, with the game's result.
+TEST(SelfPlay, RecordsMatchTheKeptPositions) {
+    auto engine = std::make_unique<engine::morvath>();
+    engine->resize_cache(1);
+    auto settings = quick();
+    settings.soft_nodes = 200;
+    settings.extra_random_plies = 1;
+    settings.opening_margin = 300;
+    for (std::uint64_t index = 0; index < 3; ++index) {
+        auto const game = play_game(*engine, settings, index);
+        ASSERT_GT(game.positions.size(), 0u);
+        for (auto const& p : game.positions) {
+            auto const decoded = decode_record(p.record);
+            ASSERT_TRUE(decoded) << p.fen;
+            chessboard const board = testing::board_from(p.fen);
+            for (square s = 0; s < 64; ++s) EXPECT_EQ(decoded->piece[s], board.mailbox[s]) << p.fen;
+            EXPECT_EQ(decoded->side_to_move, board.side_to_move) << p.fen;
+            EXPECT_EQ(decoded->score_white, p.score_white) << p.fen;
+            EXPECT_EQ(decoded->result_white, result_byte(game.result_white)) << p.fen;
+        }
+    }
+}
+
 TEST(SelfPlay, EndsGamesByTheRules) {
     struct row {
         char const* fen;
@@ -110,7 +137,7 @@ TEST(SelfPlay, ThreefoldNeedsTheThirdOccurrence) {
 }
 
 TEST(SelfPlay, DataLineHoldsFenResultAndScore) {
-    kept_position const p{"8/8/4k3/8/8/3NK3/8/8 w - - 0 1", -35};
+    kept_position const p{"8/8/4k3/8/8/3NK3/8/8 w - - 0 1", -35, {}};
     EXPECT_EQ(data_line(p, 1.0), "8/8/4k3/8/8/3NK3/8/8 w - - 0 1 | 1 | -35");
     EXPECT_EQ(data_line(p, 0.5), "8/8/4k3/8/8/3NK3/8/8 w - - 0 1 | 0.5 | -35");
     EXPECT_EQ(data_line(p, 0.0), "8/8/4k3/8/8/3NK3/8/8 w - - 0 1 | 0 | -35");
@@ -128,6 +155,37 @@ TEST(DatagenProgram, OutputDoesNotDependOnTheWorkers) {
     EXPECT_EQ(one, three);
     EXPECT_NE(one,
               run(program + " --threads 2 --games 5 --nodes 300 --seed 5 --hash 1 2>/dev/null"));
+}
+
+// An interrupted binary run goes on where it stopped: a run of 3 games taken on to 6 writes the
+// file a run of 6 writes, even with a torn record after the last whole game; a run with other
+// settings will not go on with it.
+TEST(DatagenProgram, BinaryRunsGoOnWhereTheyStopped) {
+    std::string const program = std::string(MORVATH_BIN_DIR) + "/morvath-datagen";
+    std::string const folder = ::testing::TempDir() + "datagen-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    std::string const whole = folder + "/whole.bin", resumed = folder + "/resumed.bin";
+    std::string const common = " --nodes 3000 --soft-nodes 300 --seed 4 --hash 1 --format binary "
+                               "--extra-random-plies 1 --opening-margin 300";
+    int status = 0;
+    run(program + " --games 6" + common + " --out " + whole + " 2>/dev/null");
+    run(program + " --games 3" + common + " --out " + resumed + " 2>/dev/null");
+    std::ofstream(resumed, std::ios::app | std::ios::binary) << "torn";
+    run(program + " --games 6 --threads 2" + common + " --out " + resumed + " 2>/dev/null");
+    auto const bytes = [](std::string const& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::string const expected = bytes(whole);
+    EXPECT_GT(expected.size(), 32u * 20);
+    EXPECT_EQ(expected.size() % 32, 0u);
+    EXPECT_EQ(bytes(resumed), expected);
+    varnel::testing::program_output(
+        program + " --games 8 --nodes 3000 --seed 5 --format binary --out " + resumed + " 2>&1",
+        &status);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(bytes(resumed), expected);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -20,10 +20,15 @@ struct search_score {
     bool seen = false;
 };
 
+// Keeps the latest score and, with a soft node limit, stops the search once a pass ends at or
+// beyond it.
 struct score_keeper final : engine::search_sink {
     search_score score;
+    std::atomic<std::uint64_t>* stops = nullptr;
+    std::uint64_t soft_nodes = 0;
     void depth_done(engine::depth_report_t const& report) override {
         score = {report.score, is_mate_score(report.score), true};
+        if (soft_nodes != 0 && report.nodes >= soft_nodes) stops->fetch_add(1);
     }
 };
 
@@ -56,6 +61,10 @@ bool is_threefold(chessboard const& board) {
     return seen >= 2;
 }
 
+std::uint8_t result_byte(double result_white) {
+    return result_white > 0.75 ? 2 : result_white < 0.25 ? 0 : 1;
+}
+
 std::string data_line(kept_position const& p, double result_white) {
     char const* result = result_white > 0.75 ? "1" : result_white < 0.25 ? "0" : "0.5";
     return p.fen + " | " + result + " | " + std::to_string(p.score_white);
@@ -69,16 +78,35 @@ game_record play_game(engine::morvath& engine, self_play_settings const& setting
         start = *opening;
     else
         start.setup(start_position_fen);
-    chessboard board = start;
-    // A random line that ends the game (a quick mate or stalemate) is drawn again.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        board = start;
-        if (random_line(board, settings.random_plies, rng)) break;
-    }
     engine.cache.clear();
     std::atomic<std::uint64_t> stops{0};
     uci::search_settings limits;
     limits.nodes = settings.nodes;
+    // One search of the engine: its move and the score of its last whole pass.
+    auto const search = [&](chessboard const& position) {
+        engine.board = position;
+        engine.has_position = true;
+        score_keeper keeper;
+        keeper.stops = &stops;
+        keeper.soft_nodes = settings.soft_nodes;
+        std::uint64_t const issued = stops.load();
+        move const best = engine.search(engine::control_t{{&stops, issued}, &keeper}, limits);
+        return std::pair{best, keeper.score};
+    };
+
+    chessboard board = start;
+    unsigned const plies =
+        settings.random_plies + (settings.extra_random_plies ? unsigned(rng() % 2) : 0u);
+    // A random line that ends the game (a quick mate or stalemate), or leaves one side far ahead,
+    // is drawn again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        board = start;
+        if (!random_line(board, plies, rng)) continue;
+        if (settings.opening_margin == 0) break;
+        auto const [best, score] = search(board);
+        if (score.seen && !score.mate && std::abs(score.value) <= settings.opening_margin) break;
+    }
+    engine.cache.clear();
 
     game_record game;
     unsigned win_streak = 0, draw_streak = 0;
@@ -114,18 +142,16 @@ game_record play_game(engine::morvath& engine, self_play_settings const& setting
             break;
         }
 
-        engine.board = board;
-        engine.has_position = true;
-        score_keeper keeper;
-        move best = engine.search(engine::control_t{{&stops, 0}, &keeper}, limits);
-        search_score const& score = keeper.score;
+        auto [best, score] = search(board);
         if (std::find(moves.begin(), moves.end(), best) == moves.end()) best = moves[0];
         int const white_score = us == white ? score.value : -score.value;
 
         if (score.seen && !score.mate && !board.in_check() &&
             !is_capture_or_promotion(board, best)) {
             unsigned const fullmove = (unsigned(board.move_history.size()) + 2) / 2;
-            game.positions.push_back({write_fen(board, fullmove), white_score});
+            game.positions.push_back({write_fen(board, fullmove), white_score,
+                                      encode_record(board, white_score, 1,
+                                                    std::uint16_t(std::min(fullmove, 65535u)))});
         }
 
         // Adjudication. A mate score counts as beyond every margin.
@@ -148,6 +174,7 @@ game_record play_game(engine::morvath& engine, self_play_settings const& setting
             break;
         }
     }
+    for (auto& p : game.positions) p.record[26] = result_byte(game.result_white);
     return game;
 }
 

@@ -8,6 +8,7 @@
 // same settings give the same games in whatever order, and on however many threads, they are
 // played.
 #include "board/chessboard.h"
+#include "tuning/training_record.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,7 +23,17 @@ namespace varnel::tuning {
 
 struct self_play_settings {
     std::uint64_t nodes = 5000; // per move
+    // With a soft limit, each move's search ends with the first pass that brings its nodes to
+    // soft_nodes or beyond (its score a whole pass's), and `nodes` only caps a pass that runs
+    // long; 0 for none.
+    std::uint64_t soft_nodes = 0;
     unsigned random_plies = 8;  // random legal moves played after the opening position
+    // One more random move in half the games, drawn from the game's generator, so that either
+    // side is to move when the game proper begins; 0 for none.
+    unsigned extra_random_plies = 0;
+    // An opening the engine scores beyond this margin (either way, in centipawns) after the
+    // random moves is drawn again: an unbalanced start makes a game of few lessons. 0 for none.
+    int opening_margin = 0;
     std::uint64_t seed = 1;
     // Adjudication, scores from White's view in centipawns. A win once every score of the last
     // win_plies moves (both sides' searches) is beyond win_margin for the same side; a draw after
@@ -41,6 +52,7 @@ struct self_play_settings {
 struct kept_position {
     std::string fen;
     int score_white; // the search's score from White's view
+    training_record record{}; // the same position, its result byte set once the game ends
 };
 
 enum class game_end {
@@ -67,6 +79,9 @@ std::uint64_t game_seed(std::uint64_t seed, std::uint64_t index);
 // Plays game `index` from `opening` (or the start position) with `engine`, whose cache it clears.
 game_record play_game(engine::morvath& engine, self_play_settings const& settings,
                       std::uint64_t index, std::optional<chessboard> const& opening = {});
+
+// The result byte of a training record for a game's result from White's view (1, 0.5 or 0).
+std::uint8_t result_byte(double result_white);
 
 // "FEN | result | score": the result as 1, 0.5 or 0 and the score, both from White's view.
 std::string data_line(kept_position const& p, double result_white);
