@@ -8,6 +8,9 @@ one after the engine's move: the move keeps the verdict when the second is the f
 Prints the count by verdict and every position where the move lost ground.
 
     python3 scripts/tablebase-check.py ENGINE --tables DIR [--positions 5000] [--movetime 100]
+                                          [--threads N]
+
+With --threads the engine searches on that many threads (every thread probes the tables).
 """
 import argparse
 import random
@@ -116,6 +119,7 @@ def main():
     parser.add_argument("--positions", type=int, default=5000)
     parser.add_argument("--movetime", type=int, default=100)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--threads", type=int, default=1)
     args = parser.parse_args()
     rng = random.Random(args.seed)
     engine = subprocess.Popen([args.engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -131,6 +135,7 @@ def main():
                 return line.split()
         raise SystemExit("the engine ended")
 
+    send(f"setoption name Threads value {args.threads}")
     send(f"setoption name SyzygyPath value {args.tables}")
     send("isready")
     until("readyok")
