@@ -1,0 +1,266 @@
+// The evaluation network's file and integer evaluation (eval/network_file.h): the inputs each
+// piece lights, the checksum, the round trip through the bytes, the refusal of every damaged file
+// with its reason, and the integer evaluation against the float network the trainer holds.
+#include "eval/network_file.h"
+#include "test_boards.h"
+#include "tuning/linear_evaluation.h"
+#include "tuning/network_model.h"
+#include "tuning/network_training.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace varnel::eval {
+namespace {
+
+struct feature_case {
+    side perspective;
+    side colour;
+    piece_type type;
+    square s;
+    int expected;
+};
+
+TEST(NetworkFile, FeatureOfEachPiece) {
+    std::vector<feature_case> const cases{
+        {white, white, pawn, 8, 8},           // a2, own pawn
+        {black, white, pawn, 8, 384 + 48},    // seen by Black: an enemy pawn on a7
+        {black, black, king, 60, 5 * 64 + 4}, // e8, Black's own king on its e1
+        {white, black, king, 60, 384 + 5 * 64 + 60},
+        {white, white, queen, 3, 4 * 64 + 3},
+        {black, black, knight, 62, 64 + 6}, // g8 turned over is g1
+        {white, black, rook, 63, 384 + 3 * 64 + 63},
+        {black, white, bishop, 0, 384 + 2 * 64 + 56},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(network_feature(c.perspective, c.colour, c.type, c.s), c.expected)
+            << int(c.perspective) << ' ' << int(c.colour) << ' ' << int(c.type) << ' ' << int(c.s);
+}
+
+TEST(NetworkFile, FeaturesOfABoardAreOnePerPieceAndMirrorBetweenTheSides) {
+    auto const board = testing::board_from(testing::kiwipete);
+    std::array<int, 32> white_view{}, black_view{};
+    int const n = network_features(board, white, white_view);
+    ASSERT_EQ(n, network_features(board, black, black_view));
+    EXPECT_EQ(n, board.occupied().count());
+    // The start position is symmetric: each side sees the same set of inputs.
+    auto const start = testing::board_from(std::string(start_position_fen));
+    int const m = network_features(start, white, white_view);
+    network_features(start, black, black_view);
+    std::sort(white_view.begin(), white_view.begin() + m);
+    std::sort(black_view.begin(), black_view.begin() + m);
+    EXPECT_TRUE(std::equal(white_view.begin(), white_view.begin() + m, black_view.begin()));
+}
+
+TEST(NetworkFile, ChecksumIsFnv1a32) {
+    std::string const a = "a", text = "foobar";
+    EXPECT_EQ(fnv1a32({}), 0x811c9dc5u);
+    EXPECT_EQ(fnv1a32(std::span(reinterpret_cast<std::uint8_t const*>(a.data()), a.size())),
+              0xe40c292cu);
+    EXPECT_EQ(fnv1a32(std::span(reinterpret_cast<std::uint8_t const*>(text.data()), text.size())),
+              0xbf9cf968u);
+}
+
+quantised_network sample_network(int hidden) {
+    return tuning::quantise(tuning::make_network(hidden, 5));
+}
+
+TEST(NetworkFile, RoundTripsThroughBytesAndFiles) {
+    auto net = sample_network(32);
+    net.b2 = -123456;
+    auto const bytes = write_network(net);
+    ASSERT_EQ(bytes.size(), network_header_size + network_payload_size(32));
+    // The layout: the header's fields, then W1's first weight right after it.
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "MVNN");
+    EXPECT_EQ(bytes[12], 32);
+    EXPECT_EQ(std::int16_t(bytes[32] | bytes[33] << 8), net.w1[0]);
+
+    auto const read = read_network(bytes);
+    ASSERT_TRUE(std::holds_alternative<quantised_network>(read)) << std::get<std::string>(read);
+    auto const& back = std::get<quantised_network>(read);
+    EXPECT_EQ(back.hidden, 32);
+    EXPECT_EQ(back.w1, net.w1);
+    EXPECT_EQ(back.b1, net.b1);
+    EXPECT_EQ(back.w2, net.w2);
+    EXPECT_EQ(back.b2, net.b2);
+
+    std::string const path = ::testing::TempDir() + "network_round_trip.mvnn";
+    ASSERT_TRUE(save_network(path, net));
+    auto const loaded = load_network(path);
+    std::remove(path.c_str());
+    ASSERT_TRUE(std::holds_alternative<quantised_network>(loaded)) << std::get<std::string>(loaded);
+    EXPECT_EQ(std::get<quantised_network>(loaded).w1, net.w1);
+    EXPECT_EQ(std::get<std::string>(load_network(path + ".missing")).rfind("cannot open", 0), 0u);
+}
+
+void set_u32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+}
+
+struct damage_case {
+    char const* what;
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+    char const* reason; // a word of the reason given
+};
+
+TEST(NetworkFile, RefusesEveryDamagedFileWithItsReason) {
+    std::vector<damage_case> const cases{
+        {"empty", [](auto& b) { b.clear(); }, "header"},
+        {"cut inside the header", [](auto& b) { b.resize(20); }, "header"},
+        {"magic", [](auto& b) { b[3] = 'X'; }, "magic"},
+        {"version", [](auto& b) { set_u32(b, 4, 2); }, "version"},
+        {"inputs", [](auto& b) { set_u32(b, 8, 769); }, "inputs"},
+        {"hidden not a multiple of 16", [](auto& b) { set_u32(b, 12, 24); }, "hidden"},
+        {"hidden zero", [](auto& b) { set_u32(b, 12, 0); }, "hidden"},
+        {"hidden above 2048", [](auto& b) { set_u32(b, 12, 2064); }, "hidden"},
+        {"hidden another size", [](auto& b) { set_u32(b, 12, 48); }, "size"},
+        {"QA", [](auto& b) { set_u32(b, 16, 127); }, "quantisation"},
+        {"QB", [](auto& b) { set_u32(b, 20, 128); }, "quantisation"},
+        {"scale", [](auto& b) { set_u32(b, 24, 410); }, "quantisation"},
+        {"payload cut by a byte", [](auto& b) { b.pop_back(); }, "size"},
+        {"a byte too many", [](auto& b) { b.push_back(0); }, "size"},
+        {"payload byte changed", [](auto& b) { b[100] ^= 1; }, "checksum"},
+        {"last byte changed", [](auto& b) { b.back() ^= 0x80; }, "checksum"},
+        {"checksum changed", [](auto& b) { b[28] ^= 1; }, "checksum"},
+    };
+    auto const good = write_network(sample_network(32));
+    ASSERT_TRUE(std::holds_alternative<quantised_network>(read_network(good)));
+    for (auto const& c : cases) {
+        auto bytes = good;
+        c.damage(bytes);
+        auto const read = read_network(bytes);
+        ASSERT_TRUE(std::holds_alternative<std::string>(read)) << c.what << ": accepted";
+        EXPECT_NE(std::get<std::string>(read).find(c.reason), std::string::npos)
+            << c.what << ": " << std::get<std::string>(read);
+    }
+}
+
+// The float network's evaluation of a board in centipawns, through the record the trainer reads.
+double float_evaluation(tuning::network_model const& model, chessboard const& board) {
+    auto const record = tuning::encode_record(board, 0, 1, 1);
+    return double(tuning::network_output(model, tuning::features_of(record))) * network_scale;
+}
+
+// The float network of a quantised one's weights.
+tuning::network_model dequantised(quantised_network const& net) {
+    tuning::network_model m;
+    m.hidden = net.hidden;
+    m.values.resize(tuning::network_parameter_count(net.hidden));
+    for (std::size_t i = 0; i < net.w1.size(); ++i) m.values[i] = float(net.w1[i]) / network_qa;
+    for (std::size_t i = 0; i < net.b1.size(); ++i)
+        m.values[m.b1_offset() + i] = float(net.b1[i]) / network_qa;
+    for (std::size_t i = 0; i < net.w2.size(); ++i)
+        m.values[m.w2_offset() + i] = float(net.w2[i]) / network_qb;
+    m.values[m.b2_offset()] = float(net.b2) / (network_qa * network_qb);
+    return m;
+}
+
+std::vector<chessboard> sample_boards() {
+    std::vector<chessboard> boards;
+    for (char const* fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                            testing::kiwipete, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+                            "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+                            "4k3/8/8/8/8/8/8/4K2R b K - 0 1", "8/8/1k6/8/2pP4/8/5BK1/8 b - d3 0 1",
+                            "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4"})
+        boards.push_back(testing::board_from(fen));
+    return boards;
+}
+
+// A network with weights of a trained one's size: accumulators spread over [0, 1] and past it, and
+// output weights of either sign up to about 1, so that rounding errors have room to add up.
+tuning::network_model spread_network(int hidden) {
+    auto m = tuning::make_network(hidden, 11);
+    tuning::splitmix_random rng{3};
+    for (std::size_t i = 0; i < m.w2_offset(); ++i)
+        m.values[i] = rng.uniform(0.12f) + (i >= m.b1_offset() ? 0.3f : 0.0f);
+    for (std::size_t i = m.w2_offset(); i < m.b2_offset(); ++i) m.values[i] = rng.uniform(1.0f);
+    m.values[m.b2_offset()] = 0.05f;
+    tuning::clip_network(m);
+    return m;
+}
+
+TEST(NetworkFile, IntegerEvaluationIsTheQuantisedWeightsExactly) {
+    auto const net = quantise(spread_network(64));
+    auto const same = dequantised(net);
+    for (auto const& board : sample_boards()) {
+        double const f = float_evaluation(same, board);
+        int const q = quantised_evaluation(net, board);
+        // Only the final divisions truncate: less than one centipawn, towards zero. (The float
+        // sum, of evaluations up to thousands of centipawns, is itself off by a few thousandths.)
+        EXPECT_LE(std::abs(q - f), 1.02) << write_fen(board) << ": " << q << " vs " << f;
+        EXPECT_LE(std::abs(q), std::abs(f) + 0.02) << write_fen(board);
+    }
+}
+
+// A network trained a little on the material balance of positions from random games: its
+// evaluations reach several hundred centipawns, and its weights are a trained net's, not
+// independent draws.
+tuning::network_model trained_network(int hidden, std::vector<chessboard> const& boards) {
+    constexpr int value[] = {100, 300, 300, 500, 900, 0};
+    std::vector<tuning::training_record> records;
+    for (auto const& board : boards) {
+        int balance = 0;
+        for (int s = 0; s < 64; ++s)
+            if (board.mailbox[std::size_t(s)] != none)
+                balance += (board.side_bitboards[white].test(square(s)) ? 1 : -1) *
+                           value[board.mailbox[std::size_t(s)]];
+        records.push_back(tuning::encode_record(board, balance, 1, 1));
+    }
+    auto state = tuning::start_training(hidden, 4);
+    tuning::network_training_settings settings;
+    settings.lambda = 0;
+    settings.batch = 64;
+    settings.epochs = 10;
+    settings.learning_rate = 0.01f;
+    tuning::train_network(state, records, {}, settings, {});
+    return state.model;
+}
+
+// The rounding of the weights costs a few centipawns: mostly W2's steps of 1/64, each neuron's
+// error adding to the others' at random. Rounding down instead of to nearest, or a scale applied
+// wrongly, would cost tens or hundreds.
+TEST(NetworkFile, IntegerEvaluationFollowsTheFloatNetwork) {
+    auto const boards = tuning::sample_positions(600, 9);
+    auto const model = trained_network(32, boards);
+    auto const net = quantise(model);
+    double largest = 0, total_error = 0, largest_error = 0;
+    for (auto const& board : boards) {
+        double const f = float_evaluation(model, board);
+        double const error = std::abs(quantised_evaluation(net, board) - f);
+        total_error += error;
+        largest_error = std::max(largest_error, error);
+        largest = std::max(largest, std::abs(f));
+    }
+    EXPECT_LE(total_error / double(boards.size()), 6.0);
+    EXPECT_LE(largest_error, 20.0);
+    // A net whose every evaluation is near 0 would agree without showing anything.
+    EXPECT_GT(largest, 400.0);
+}
+
+TEST(NetworkFile, IntegerEvaluationTakesTheSideToMove) {
+    auto const model = spread_network(32);
+    auto const net = quantise(model);
+    auto const board = testing::board_from(testing::kiwipete);
+    auto flipped =
+        testing::board_from("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1");
+    // Same pieces, other side to move: the two perspectives trade places.
+    std::array<int, 32> w{}, b{};
+    int const n = network_features(board, white, w);
+    network_features(board, black, b);
+    EXPECT_EQ(quantised_evaluation(net, board),
+              quantised_evaluation(net, std::span(w.data(), std::size_t(n)),
+                                   std::span(b.data(), std::size_t(n))));
+    EXPECT_EQ(quantised_evaluation(net, flipped),
+              quantised_evaluation(net, std::span(b.data(), std::size_t(n)),
+                                   std::span(w.data(), std::size_t(n))));
+    EXPECT_NE(quantised_evaluation(net, board), quantised_evaluation(net, flipped));
+}
+
+} // namespace
+} // namespace varnel::eval

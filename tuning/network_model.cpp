@@ -1,0 +1,114 @@
+#include "tuning/network_model.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace varnel::tuning {
+
+namespace {
+
+// The products of the clamped activations squared with the weights, summed in sixteen running
+// sums so that the compiler can keep them in vector registers (one float sum would have to be
+// added up in order). The clamping is a loop of its own: inside this one it stops the
+// vectorisation.
+float squared_dot(float const* __restrict c, float const* __restrict w, std::size_t n) {
+    float part[16] = {};
+    for (std::size_t j = 0; j < n; j += 16)
+        for (std::size_t k = 0; k < 16; ++k) part[k] += c[j + k] * c[j + k] * w[j + k];
+    float sum = 0;
+    for (float p : part) sum += p;
+    return sum;
+}
+
+void accumulate(float* acc, float const* bias, float const* w1,
+                std::span<std::uint16_t const> features, std::size_t n) {
+    std::copy(bias, bias + n, acc);
+    for (std::uint16_t f : features) add_row(acc, w1 + std::size_t(f) * n, n);
+}
+
+} // namespace
+
+network_model make_network(int hidden, std::uint64_t seed) {
+    network_model m;
+    m.hidden = hidden;
+    m.values.assign(network_parameter_count(hidden), 0.0f);
+    splitmix_random rng{seed};
+    float const first = 1.0f / std::sqrt(float(eval::network_inputs));
+    float const second = 1.0f / std::sqrt(2.0f * float(hidden));
+    for (std::size_t i = 0; i < m.w2_offset(); ++i) m.values[i] = rng.uniform(first);
+    for (std::size_t i = m.w2_offset(); i < m.b2_offset(); ++i) m.values[i] = rng.uniform(second);
+    return m;
+}
+
+void clip_network(network_model& model) {
+    for (float& v : model.values)
+        v = std::min(std::max(v, -eval::network_weight_limit), eval::network_weight_limit);
+}
+
+eval::quantised_network quantise(network_model const& model) {
+    auto const to_int16 = [](float v, int q) {
+        return std::int16_t(std::clamp<long>(std::lround(double(v) * q), -32767, 32767));
+    };
+    eval::quantised_network net;
+    net.hidden = model.hidden;
+    auto const n = std::size_t(model.hidden);
+    net.w1.resize(std::size_t(eval::network_inputs) * n);
+    net.b1.resize(n);
+    net.w2.resize(2 * n);
+    for (std::size_t i = 0; i < net.w1.size(); ++i)
+        net.w1[i] = to_int16(model.w1()[i], eval::network_qa);
+    for (std::size_t i = 0; i < n; ++i) net.b1[i] = to_int16(model.b1()[i], eval::network_qa);
+    for (std::size_t i = 0; i < 2 * n; ++i) net.w2[i] = to_int16(model.w2()[i], eval::network_qb);
+    net.b2 = std::int32_t(std::lround(double(model.b2()) * eval::network_qa * eval::network_qb));
+    return net;
+}
+
+record_features features_of(training_record const& r) {
+    record_features f;
+    std::uint64_t occupied = 0;
+    for (int i = 0; i < 8; ++i) occupied |= std::uint64_t(r[std::size_t(i)]) << (8 * i);
+    bool const black_to_move = r[27] != 0;
+    int index = 0;
+    for (; occupied != 0 && index < 32; occupied &= occupied - 1, ++index) {
+        auto const s = square(std::countr_zero(occupied));
+        std::uint8_t const byte = r[std::size_t(8 + index / 2)];
+        std::uint8_t const nibble = index % 2 ? byte >> 4 : byte & 15;
+        auto const type = piece_type(nibble & 7);
+        side const colour = nibble & 8 ? black : white;
+        auto const from_white = std::uint16_t(eval::network_feature(white, colour, type, s));
+        auto const from_black = std::uint16_t(eval::network_feature(black, colour, type, s));
+        f.us[std::size_t(index)] = black_to_move ? from_black : from_white;
+        f.them[std::size_t(index)] = black_to_move ? from_white : from_black;
+    }
+    f.count = index;
+    return f;
+}
+
+float training_target(training_record const& r, float lambda) {
+    bool const black_to_move = r[27] != 0;
+    int const score_white = std::int16_t(std::uint16_t(r[24] | r[25] << 8));
+    float const result_white = float(r[26]) * 0.5f;
+    float const result = black_to_move ? 1.0f - result_white : result_white;
+    float const score = float(black_to_move ? -score_white : score_white);
+    return lambda * result + (1.0f - lambda) * sigmoid(score / float(eval::network_scale));
+}
+
+float network_output(network_model const& model, std::span<std::uint16_t const> us,
+                     std::span<std::uint16_t const> them, float* scratch) {
+    auto const n = std::size_t(model.hidden);
+    accumulate(scratch, model.b1(), model.w1(), us, n);
+    accumulate(scratch + n, model.b1(), model.w1(), them, n);
+    for (std::size_t j = 0; j < 2 * n; ++j) scratch[j] = std::clamp(scratch[j], 0.0f, 1.0f);
+    return squared_dot(scratch, model.w2(), n) + squared_dot(scratch + n, model.w2() + n, n) +
+           model.b2();
+}
+
+float network_output(network_model const& model, record_features const& f) {
+    std::vector<float> scratch(2 * std::size_t(model.hidden));
+    auto const count = std::size_t(f.count);
+    return network_output(model, std::span(f.us.data(), count), std::span(f.them.data(), count),
+                          scratch.data());
+}
+
+} // namespace varnel::tuning

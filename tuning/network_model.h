@@ -1,0 +1,101 @@
+#pragma once
+// The evaluation network in floating point, as the trainer holds it (eval/network_file.h has the
+// layers and the integer form the engine runs), and what the trainer reads of a training record.
+#include "eval/network_file.h"
+#include "tuning/training_record.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace varnel::tuning {
+
+// splitmix64: a small generator whose sequence is the same on every platform and library, for
+// the trainer's initial weights and its shuffles.
+struct splitmix_random {
+    std::uint64_t state = 0;
+    std::uint64_t next() {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    }
+    // Uniform in [-limit, limit).
+    float uniform(float limit) {
+        double const unit = double(next() >> 11) * 0x1.0p-53;
+        return float((2 * unit - 1) * limit);
+    }
+};
+
+// Every parameter in one array, so that the optimiser, the clipping and the checkpoints handle
+// them alike: W1 [768][hidden], b1 [hidden], W2 [2 * hidden] (side to move first), b2.
+struct network_model {
+    int hidden = 0;
+    std::vector<float> values;
+
+    std::size_t w1_offset() const { return 0; }
+    std::size_t b1_offset() const {
+        return std::size_t(eval::network_inputs) * std::size_t(hidden);
+    }
+    std::size_t w2_offset() const { return b1_offset() + std::size_t(hidden); }
+    std::size_t b2_offset() const { return w2_offset() + 2 * std::size_t(hidden); }
+
+    float const* w1() const { return values.data(); }
+    float const* b1() const { return values.data() + b1_offset(); }
+    float const* w2() const { return values.data() + w2_offset(); }
+    float b2() const { return values[b2_offset()]; }
+};
+
+inline std::size_t network_parameter_count(int hidden) {
+    auto const n = std::size_t(hidden);
+    return std::size_t(eval::network_inputs) * n + n + 2 * n + 1;
+}
+
+// Whether the trainer and the file can take `hidden` neurons.
+inline bool network_hidden_allowed(int hidden) {
+    return hidden > 0 && hidden <= eval::network_max_hidden &&
+           hidden % eval::network_hidden_step == 0;
+}
+
+// A fresh network: W1 and b1 uniform in +-1/sqrt(768), W2 uniform in +-1/sqrt(2 * hidden), b2 0.
+// The same seed gives the same network.
+network_model make_network(int hidden, std::uint64_t seed);
+
+// Keeps every parameter within what the quantised file holds (eval::network_weight_limit).
+void clip_network(network_model& model);
+
+eval::quantised_network quantise(network_model const& model);
+
+// The active inputs of a record, the side to move's and the other side's (one per piece each).
+struct record_features {
+    std::array<std::uint16_t, 32> us{};
+    std::array<std::uint16_t, 32> them{};
+    int count = 0;
+};
+
+// The record must be one decode_record accepts (the loader keeps only those).
+record_features features_of(training_record const& record);
+
+// What the network is taught for a record, a win chance from the side to move's view:
+// lambda * result + (1 - lambda) * sigmoid(score / scale).
+float training_target(training_record const& record, float lambda);
+
+inline float sigmoid(float x) { return 1.0f / (1.0f + std::exp(-x)); }
+
+// The network's output for the inputs, in units of eval::network_scale centipawns. `scratch`
+// holds 2 * hidden floats and ends up with the accumulators clamped to [0, 1] (the side to
+// move's first): what the activation squares.
+float network_output(network_model const& model, std::span<std::uint16_t const> us,
+                     std::span<std::uint16_t const> them, float* scratch);
+float network_output(network_model const& model, record_features const& features);
+
+// to[j] += from[j] for j < n. The arrays must not overlap: told so, the compiler adds them a
+// vector at a time without checking first (a check it made at run time took the scalar path).
+inline void add_row(float* __restrict to, float const* __restrict from, std::size_t n) {
+    for (std::size_t j = 0; j < n; ++j) to[j] += from[j];
+}
+
+} // namespace varnel::tuning
