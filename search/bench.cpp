@@ -78,7 +78,7 @@ bench_result_t run_bench(unsigned depth, unsigned lines) {
     for (auto fen : positions) {
         // The positions are this file's own, and a test reads every one of them.
         engine->board = std::get<chessboard>(read_fen(fen));
-        engine->cache.clear();
+        engine->forget();
         uci::search_settings settings;
         settings.depth = depth;
         node_count count;

@@ -56,6 +56,14 @@ class morvath {
     search_helpers helpers;
     void set_threads(int threads) { helpers.resize(std::size_t(threads - 1)); }
 
+    // A fresh start, as for a new game: the cache and what every thread's ordering learnt.
+    // Between searches only.
+    void forget() {
+        cache.clear();
+        control.clear_history();
+        helpers.clear_history();
+    }
+
     // How many best lines each iteration searches and reports ("MultiPV").
     unsigned multipv = 1;
 

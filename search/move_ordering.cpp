@@ -31,10 +31,11 @@ struct capture_order {
     }
 };
 
-// Promotions first, then by the number of cut-offs the same piece made on the same square, and
-// among equal counts (most quiet moves have none) by what the move gains on the piece-square
-// table. The key of each move is computed once and packed above the move (promotion bit 60,
-// count bits 28 to 59, gain bits 16 to 27), so that the sort compares plain integers.
+// Promotions first, then by the history score of the same piece on the same square
+// (search/history.h), and among equal scores (a move never tried has none) by what the move gains
+// on the piece-square table. The key of each move is computed once and packed above the move
+// (promotion bit 60, history bits 28 to 59, gain bits 16 to 27), so that the sort compares plain
+// integers.
 void key_quiet_moves(move const* first, move const* last, default_search_control const& control,
                      chessboard const& board, eval::piece_square_table const& table,
                      std::uint64_t* keyed) {
@@ -45,7 +46,8 @@ void key_quiet_moves(move const* first, move const* last, default_search_control
         square const from = move_from(m), to = move_to(m);
         auto const& row = own[board.mailbox[from]];
         std::uint64_t const promotes = kind_of(m) == promotion ? 1 : 0;
-        std::uint64_t const history = control.history[board.mailbox[from]][to];
+        auto const history = std::uint64_t(
+            control.history.get(board.side_to_move, board.mailbox[from], to) + history_limit);
         std::uint64_t const gain = std::uint64_t(std::clamp(row[to] - row[from] + 2048, 0, 4095));
         keyed[i] = promotes << 60 | history << 28 | gain << 16 | m;
     }
@@ -80,13 +82,19 @@ default_search_control::order_moves(move_list& moves, chessboard const& board, u
     });
     std::sort(rest, quiet, capture_order{board, *piece_square_tables});
 
+    // Captures that lose material go last, behind every quiet move, the best victims first.
+    move* const losing = std::stable_partition(quiet, moves.end(), [&board](move m) {
+        return !board.is_capture(m);
+    });
+    std::sort(losing, moves.end(), capture_order{board, *piece_square_tables});
+
     move* next = quiet;
     auto const& killers = killer_moves[ply];
-    for (move* m = quiet; m != moves.end(); ++m)
+    for (move* m = quiet; m != losing; ++m)
         if (*m == killers[0] || *m == killers[1]) std::swap(*m, *next++);
-    key_quiet_moves(next, moves.end(), *this, board, *piece_square_tables, quiets.keys);
+    key_quiet_moves(next, losing, *this, board, *piece_square_tables, quiets.keys);
     quiets.from = std::size_t(next - moves.begin());
-    quiets.count = std::size_t(moves.end() - next);
+    quiets.count = std::size_t(losing - next);
     return {std::size_t(rest - moves.begin()), std::size_t(quiet - moves.begin())};
 }
 

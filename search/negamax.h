@@ -218,6 +218,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
     auto& child_row = control.pv_table[ply + 1];
     auto const& killers = control.killer_moves[ply];
     std::uint8_t bound = upper;
+    move_list quiets_tried;
 
     // 7. The move loop: futility, late-move reductions and principal-variation probes. Each
     // child's cache slot starts loading one move ahead, while this node still weighs the move
@@ -248,7 +249,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
             (kind_of(m) == promotion || capture || board.would_check(m)) && safe();
 
         int score;
-        bool settled = false;
+        bool settled = false; // by futility, unsearched, or by a search below
         if (depth <= 3 && !pv_node) {
             if (static_score + control.futility_margins[depth] < alpha && !tactical && !killer) {
                 score = alpha;
@@ -260,6 +261,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
             }
         }
 
+        bool const searched = !settled;
         if (!settled && k > 1 && !in_check && !tactical) {
             unsigned const r = control.late_move_reductions[std::min(depth, 31u)][std::min(k, 31u)];
             if (r > 0) {
@@ -283,11 +285,17 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
             board.undo_move(undo);
         }
 
-        // 8. A cut-off teaches the ordering tables and is stored as a lower bound.
+        // 8. A cut-off teaches the ordering tables and is stored as a lower bound: a quiet move
+        // that cuts gains history, the quiet moves tried before it lose as much.
+        // Only a move that was searched teaches the history.
+        bool const quiet = !capture && kind_of(m) != promotion && searched;
         if (score >= beta) {
-            control.history[board.mailbox[move_from(m)]][move_to(m)] += 1;
             child_row.clear();
-            if (!capture) {
+            if (quiet) {
+                int const bonus = history_bonus(store_depth);
+                control.history.update(us, board.mailbox[move_from(m)], move_to(m), bonus);
+                for (move q : quiets_tried)
+                    control.history.update(us, board.mailbox[move_from(q)], move_to(q), -bonus);
                 auto& pair = control.killer_moves[ply];
                 pair[1] = pair[0];
                 pair[0] = m;
@@ -295,6 +303,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
             if (!restricted_root) control.store(board, beta, m, lower, store_depth, ply);
             return beta;
         }
+        if (quiet) quiets_tried.push_back(m);
         if (score > alpha) {
             control.handle_new_best_move(m, ply);
             alpha = score;

@@ -82,7 +82,10 @@ void default_search_control::handle_new_best_move(move m, unsigned ply) {
 
 void default_search_control::reset_for_root_search() {
     for (auto& row : pv_table) row.clear();
-    for (auto& row : history) row.fill(0);
+}
+
+void default_search_control::clear_history() {
+    history.clear();
     for (auto& pair : killer_moves) pair = {};
 }
 

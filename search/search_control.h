@@ -7,6 +7,7 @@
 #include "board/types.h"
 #include "dorn/fixed_capacity_vector.h"
 #include "search/evaluation_cache.h"
+#include "search/history.h"
 #include "search/scores.h"
 #include "search/transposition_cache.h"
 
@@ -45,7 +46,7 @@ class default_search_control {
 
     // The ordering tables (history, killer_moves) and the per-ply stack (static_evals,
     // move_counts, and pv_table below).
-    std::array<std::array<unsigned, 64>, 7> history{}; // cut-offs by [piece][target square]
+    quiet_history history; // search/history.h
     std::array<int, max_ply> static_evals{};
     std::array<unsigned, max_ply> move_counts{};
     std::array<std::array<move, 2>, max_ply> killer_moves{};
@@ -131,6 +132,8 @@ class default_search_control {
     // Empties every principal-variation row and zeroes the ordering tables: done before every
     // root search.
     void reset_for_root_search();
+    // Forgets what the ordering tables learnt (history and killers): a new game.
+    void clear_history();
 
     // Zeroes the five counters: after every report, and before a search.
     void reset_counters();

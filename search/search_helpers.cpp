@@ -90,6 +90,13 @@ void search_helpers::start(chessboard const& board, move_list const& root_moves,
     }
 }
 
+void search_helpers::clear_history() {
+    for (auto& h : helpers) {
+        std::lock_guard lock(h->mutex);
+        h->control->clear_history();
+    }
+}
+
 void search_helpers::stop_and_wait() {
     for (auto& h : helpers) h->stops.fetch_add(1);
     for (auto& h : helpers) {

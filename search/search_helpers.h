@@ -39,6 +39,9 @@ class search_helpers {
     void start(chessboard const& board, move_list const& root_moves, unsigned last_pass,
                transposition_cache& cache,
                default_search_control::tablebase_use_t const& tablebases);
+    // Forgets what every helper's ordering learnt (search_control::clear_history). Idle helpers
+    // only: between searches.
+    void clear_history();
     // Tells every helper to stop and returns once all of them are idle.
     void stop_and_wait();
     // The nodes the helpers have visited since start().

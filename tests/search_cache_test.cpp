@@ -89,6 +89,7 @@ TEST_F(cache_test, NewestStoreWinsWhateverTheSlotHeld) {
 TEST_F(cache_test, ClearMakesEveryProbeMiss) {
     control->store(board, 42, 0, exact, 9, 0);
     searcher->cache.clear();
+    searcher->control.clear_history();
     EXPECT_FALSE(control->cached_eval(board, 0));
     EXPECT_EQ(searcher->cache.size(), std::size_t(1) << 21);
 }

@@ -90,7 +90,7 @@ TEST_F(driver_test, FindsMatesWithExactDistances) {
         {"7k/5K1p/p6P/8/8/8/8/4R3 b - - 0 1", 3, "mate -1", "a6a5"},
     };
     for (auto const& c : cases) {
-        engine->cache.clear();
+        engine->forget();
         move const best = go_depth(c.fen, c.depth);
         std::string const last = last_info();
         EXPECT_NE(last.find(std::string(" score ") + c.mate + " "), std::string::npos)
@@ -164,7 +164,7 @@ TEST_F(driver_test, StopRepeatsTheLastCompletedDepthAndPlaysItsMove) {
         if (l.rfind("info string lastEval ", 0) == 0) openings.push_back(l);
     ASSERT_EQ(openings.size(), 4u);
 
-    engine->cache.clear();
+    engine->forget();
     move const best = go(std::string(start_position_fen), uci::search_settings{}, openings[3]);
     auto const info = info_lines();
     ASSERT_EQ(info.size(), 4u);
@@ -189,7 +189,7 @@ TEST_F(driver_test, StopBeforeTheSearchStillReportsDepthOne) {
 TEST_F(driver_test, SameSearchAfterAClearGivesTheSameOutput) {
     move const first = go_depth(kiwipete, 6);
     auto const first_lines = without_clock_readings(lines);
-    engine->cache.clear();
+    engine->forget();
     EXPECT_EQ(go_depth(kiwipete, 6), first);
     EXPECT_EQ(without_clock_readings(lines), first_lines);
 }
@@ -242,10 +242,10 @@ TEST(ScoreText, MatesAreCountedInMoves) {
 TEST_F(driver_test, NodeLimitEndsTheSearchTheSameWayEachTime) {
     uci::search_settings settings;
     settings.nodes = 30000;
-    engine->cache.clear();
+    engine->forget();
     move const first = go(kiwipete, settings);
     auto const first_info = info_lines();
-    engine->cache.clear();
+    engine->forget();
     EXPECT_EQ(go(kiwipete, settings), first);
     auto const second_info = info_lines();
     ASSERT_EQ(second_info.size(), first_info.size());
@@ -262,7 +262,7 @@ TEST_F(driver_test, SearchMovesRestrictTheRootAndLeaveItsCacheSlotAlone) {
     uci::search_settings settings;
     settings.depth = 5;
     settings.search_moves = {legal_move(start, "a2a3"), legal_move(start, "h2h4")};
-    engine->cache.clear();
+    engine->forget();
     move const best = go(std::string(start_position_fen), settings);
     EXPECT_TRUE(uci::move_text(best) == "a2a3" || uci::move_text(best) == "h2h4")
         << uci::move_text(best);
@@ -283,7 +283,7 @@ TEST_F(driver_test, SearchMovesRestrictTheRootAndLeaveItsCacheSlotAlone) {
 TEST_F(driver_test, MateLimitStopsAtTheFirstProof) {
     uci::search_settings settings;
     settings.mate = 3;
-    engine->cache.clear();
+    engine->forget();
     go("6k1/8/8/8/8/8/5PPP/R3R1K1 w - - 0 1", settings);
     auto const info = info_lines();
     ASSERT_GE(info.size(), 2u);
@@ -338,7 +338,7 @@ TEST_F(driver_test, RepetitionsAfterAFenWithAClockAreDraws) {
         SCOPED_TRACE(r.fen);
         engine->board = board_from(r.fen);
         for (auto word : r.moves) engine->board.do_move(legal_move(engine->board, word));
-        engine->cache.clear();
+        engine->forget();
         lines.clear();
         uci::search_settings settings;
         settings.depth = 6;

@@ -105,7 +105,7 @@ TEST_F(multipv_test, EveryDepthReportsDistinctLinesBestFirst) {
         SCOPED_TRACE(threads);
         engine->set_threads(threads);
         engine->multipv = 4;
-        engine->cache.clear();
+        engine->forget();
         uci::search_settings settings;
         settings.depth = 6;
         move const best = go(kiwipete, settings);
@@ -139,7 +139,7 @@ TEST_F(multipv_test, NoMoreLinesThanMovesToSearch) {
     for (auto const& r : rows) {
         SCOPED_TRACE(r.fen);
         engine->multipv = 5;
-        engine->cache.clear();
+        engine->forget();
         uci::search_settings settings;
         settings.depth = 4;
         chessboard const board = board_from(r.fen);
@@ -170,7 +170,7 @@ TEST_F(multipv_test, AStoppedIterationReportsNothingOfItsOwn) {
     for (std::uint64_t nodes : {20000u, 60000u, 150000u}) {
         SCOPED_TRACE(nodes);
         engine->multipv = 3;
-        engine->cache.clear();
+        engine->forget();
         uci::search_settings settings;
         settings.nodes = nodes;
         move const best = go(kiwipete, settings);

@@ -56,6 +56,7 @@ TEST_F(negamax_test, FiftyMoveRuleHoldsAtInteriorNodesOnly) {
     auto fresh = board_from("6k1/8/6K1/8/8/8/8/R7 w - - 0 80");
     EXPECT_EQ(search(fresh, 1), mate_score - 1);
     searcher->cache.clear(); // the key does not hold the clock
+    searcher->control.clear_history();
     auto board = board_from("6k1/8/6K1/8/8/8/8/R7 w - - 99 80");
     EXPECT_EQ(search(board, 1), 0);
     // At the root a clock of 100 is not tested: the root is searched and picks a move.
@@ -144,6 +145,7 @@ TEST_F(negamax_test, CheckExtendsAndAnUnknownPositionGivesThePlyBack) {
 
     control->seldepth = 0;
     searcher->cache.clear();
+    searcher->control.clear_history();
     control->store(board, 0, 0, 3, 0, 0); // known to the cache, with a bound nobody acts on
     search(board, 1);
     EXPECT_GE(control->seldepth.load(), 2u);

@@ -75,8 +75,8 @@ TEST_F(ordering_test, ZeroCacheMoveMovesNothing) {
 TEST_F(ordering_test, KillersThenPromotionsThenHistory) {
     auto const board = board_from(fixture);
     control->killer_moves[3] = {legal_move(board, "e1f2"), legal_move(board, "h1h3")};
-    control->history[rook][move_to(legal_move(board, "h1h2"))] = 9;
-    control->history[queen][move_to(legal_move(board, "d1g4"))] = 5;
+    control->history.update(white, rook, move_to(legal_move(board, "h1h2")), 900);
+    control->history.update(white, queen, move_to(legal_move(board, "d1d3")), 500);
     auto const order = ordered(board, 3);
     // cache: none; good captures: 3; killers in list order; 4 promotions; then by history.
     std::size_t const killers = 3;
@@ -86,9 +86,24 @@ TEST_F(ordering_test, KillersThenPromotionsThenHistory) {
     for (std::size_t i = killers + 2; i < killers + 6; ++i)
         EXPECT_EQ(order[i].size(), 5u) << order[i];
     EXPECT_EQ(order[killers + 6], "h1h2");
-    EXPECT_EQ(order[killers + 7], "d1g4");
+    EXPECT_EQ(order[killers + 7], "d1d3");
+    // The history is the side to move's: Black's rook on h2 would not count for White.
+    control->history.update(black, rook, move_to(legal_move(board, "h1h3")), 16000);
+    EXPECT_EQ(ordered(board, 3)[killers + 6], "h1h2");
     // The killers of another ply have no effect here.
     EXPECT_GT(position_of(ordered(board, 4), "e1f2"), killers + 6);
+}
+
+// A capture that loses material comes after every quiet move, however good their history.
+TEST_F(ordering_test, LosingCapturesComeLast) {
+    auto const board = board_from(fixture);
+    control->history.update(white, queen, move_to(legal_move(board, "d1g4")), 16000);
+    auto const order = ordered(board);
+    std::size_t const losing = position_of(order, "d1g4");
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (board.is_capture(legal_move(board, order[i]))) continue;
+        EXPECT_LT(i, losing) << order[i];
+    }
 }
 
 TEST_F(ordering_test, TheSameKillerTwiceMovesOnlyThatMove) {

@@ -143,7 +143,7 @@ struct weakened_search : ::testing::Test {
     move play(engine::morvath& e, std::string const& fen, uci::search_settings const& settings,
               std::vector<std::string>* lines) {
         e.board = board_from(fen);
-        e.cache.clear();
+        e.forget();
         return testing::search_recording(e, {&stops, 0}, {lines, nullptr, ""}, &debug, settings);
     }
 };

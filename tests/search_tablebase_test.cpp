@@ -107,6 +107,7 @@ TEST(TablebaseRoot, CacheEntriesWithoutAMoveAddNothingToTheLine) {
     chessboard board = board_from("8/8/4k3/8/8/4K3/4P3/8 w - - 0 1");
     for (auto const bound : {exact, lower}) {
         searcher->cache.clear();
+    searcher->control.clear_history();
         control.store(board, 50, 0, bound, 30, 1);
         control.reset_for_root_search();
         // A node one ply below the root: the root itself never takes a move it cannot check.
@@ -189,7 +190,7 @@ TEST_F(tablebase_play, ConversionsEndInMate) {
         int plies = 0;
         while (!board.list_moves().empty() && plies < 300) {
             ASSERT_LT(board.halfmove_clock, 100) << write_fen(board);
-            engine->cache.clear();
+            engine->forget();
             board.do_move(best_move(board, 5));
             ++plies;
         }

@@ -94,7 +94,7 @@ TEST_F(threads_test, OneThreadAgainSearchesExactlyAsANewEngine) {
     std::vector<std::string> ignored;
     go(*used, positions[1], depth(7), ignored);
     used->set_threads(1);
-    used->cache.clear();
+    used->forget();
     auto fresh = std::make_unique<engine::morvath>();
     for (auto const* fen : {positions[0], positions[3]}) {
         std::vector<std::string> a, b;

@@ -78,7 +78,7 @@ game_record play_game(engine::morvath& engine, self_play_settings const& setting
         start = *opening;
     else
         start.setup(start_position_fen);
-    engine.cache.clear();
+    engine.forget();
     std::atomic<std::uint64_t> stops{0};
     uci::search_settings limits;
     limits.nodes = settings.nodes;
@@ -106,7 +106,7 @@ game_record play_game(engine::morvath& engine, self_play_settings const& setting
         auto const [best, score] = search(board);
         if (score.seen && !score.mate && std::abs(score.value) <= settings.opening_margin) break;
     }
-    engine.cache.clear();
+    engine.forget();
 
     game_record game;
     unsigned win_streak = 0, draw_streak = 0;

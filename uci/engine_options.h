@@ -3,7 +3,7 @@
 //   Hash           the transposition cache's size in MiB (search/transposition_cache.h);
 //   Move Overhead  milliseconds taken off the clock and off a fixed move time: the lag of the
 //                  interface and the line between us, which the engine cannot see;
-//   Clear Hash     empties the cache, as a new game does;
+//   Clear Hash     empties the cache and what the ordering learnt, as a new game does;
 //   Threads        the number of threads that search;
 //   MultiPV        the number of best lines each iteration searches and reports;
 //   Ponder         whether the answer names a move to ponder on and a pondering search plays on
@@ -86,7 +86,7 @@ struct engine_options {
          }},
         {{"Clear Hash", button{}},
          [](Adapter& a, option_setting const&) {
-             a.engine_job([](auto& engine, auto const&) { engine.cache.clear(); });
+             a.engine_job([](auto& engine, auto const&) { engine.forget(); });
          }},
         {{"Threads", spin{1, 1, 256}},
          [](Adapter& a, option_setting const& value) {

@@ -122,7 +122,7 @@ class wrapper {
             std::lock_guard lock(engine_mutex);
             engine.board.setup(start_position_fen, engine.chess960);
             engine.has_position = true;
-            engine.cache.clear();
+            engine.forget();
             return true;
         });
     }

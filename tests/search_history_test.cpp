@@ -1,0 +1,84 @@
+#include "search/engine.h"
+#include "search/history.h"
+#include "test_boards.h"
+#include "uci/search_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace varnel {
+namespace {
+
+// Gravity: repeated bonuses approach the limit without passing it, a malus pulls back, and one
+// update moves a score by less the nearer it already is to the side it moves towards.
+TEST(History, ScoresStayWithinTheLimitAndFade) {
+    struct row {
+        int start, bonus, expected;
+    };
+    for (auto const& r : {
+             row{0, 2400, 2400},            // from nothing: the whole bonus
+             row{8192, 2400, 9392},         // half way up: half of it
+             row{16384, 2400, 16384},       // at the limit: nothing more
+             row{16384, -2400, 11584},      // a malus at the limit: twice the bonus's pull
+             row{-16384, 2400, -11584},
+             row{0, 100000, 16384},         // a bonus beyond the limit counts as the limit
+             row{100, -50, 50},
+         }) {
+        std::int16_t entry = std::int16_t(r.start);
+        apply_history_bonus(entry, r.bonus);
+        EXPECT_EQ(entry, r.expected) << r.start << " " << r.bonus;
+    }
+    std::int16_t entry = 0;
+    for (int i = 0; i < 1000; ++i) apply_history_bonus(entry, 2400);
+    EXPECT_LE(entry, history_limit);
+    EXPECT_GT(entry, history_limit - 2400);
+}
+
+TEST(History, BonusGrowsWithDepthUpToACap) {
+    EXPECT_EQ(history_bonus(1), 50);
+    EXPECT_EQ(history_bonus(2), 350);
+    EXPECT_LT(history_bonus(4), history_bonus(5));
+    EXPECT_EQ(history_bonus(9), 2400);
+    EXPECT_EQ(history_bonus(60), 2400);
+}
+
+struct silent_sink final : engine::search_sink {
+    void depth_done(engine::depth_report_t const&) override {}
+};
+
+// A search teaches the history (bonuses and maluses alike), keeps it from one search to the next,
+// and a new game forgets it.
+TEST(History, SearchesLearnAndANewGameForgets) {
+    auto engine = std::make_unique<engine::morvath>();
+    engine->resize_cache(1);
+    engine->board = testing::board_from(
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+    engine->has_position = true;
+    std::atomic<std::uint64_t> stops{0};
+    silent_sink sink;
+    uci::search_settings settings;
+    settings.depth = 7;
+    engine->search(engine::control_t{{&stops, 0}, &sink}, settings);
+    auto const count = [&](auto predicate) {
+        int n = 0;
+        for (auto const& by_piece : engine->control.history.table)
+            for (auto const& by_square : by_piece)
+                for (auto v : by_square) n += predicate(v);
+        return n;
+    };
+    EXPECT_GT(count([](int v) { return v > 0; }), 0);
+    EXPECT_GT(count([](int v) { return v < 0; }), 0);
+    // The next move's search builds on what the first learnt.
+    auto const learnt = engine->control.history.table;
+    int const known = count([](int v) { return v != 0; });
+    engine->board.do_move(testing::legal_move(engine->board, "e1g1"));
+    engine->search(engine::control_t{{&stops, 0}, &sink}, settings);
+    EXPECT_NE(engine->control.history.table, learnt);
+    EXPECT_GE(count([](int v) { return v != 0; }), known);
+    engine->forget();
+    EXPECT_EQ(count([](int v) { return v != 0; }), 0);
+}
+
+} // namespace
+} // namespace varnel
