@@ -5,7 +5,17 @@
 #include "uci/option.h"
 #include "uci/option_description.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace varnel::uci {
+
+// Whether two option names are the same: the protocol says names are not case-sensitive.
+inline bool same_option_name(std::string_view a, std::string_view b) {
+    auto const lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
 
 template <class Adapter>
 struct option_row {

@@ -196,7 +196,9 @@ class wrapper {
         io.write_line("info string trying to set option '", value.name, "' to '", value.value, "'");
         auto const& options = wrapper::options();
         std::size_t index = 0;
-        while (index < options.size() && options[index].description.name != value.name) ++index;
+        // Option names are matched regardless of case, as the protocol has it.
+        while (index < options.size() && !same_option_name(options[index].description.name, value.name))
+            ++index;
         if (index == options.size()) {
             io.write_line("info string unknown option '", value.name, "'");
             return;
