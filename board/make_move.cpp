@@ -39,7 +39,10 @@ chessboard::undoable_move chessboard::do_move(move m) {
         change_rights(mover, 0);
         king_squares[mover] = king_to;
     } else {
-        halfmove_clock = undo.captured != none ? 0 : std::uint8_t(halfmove_clock + 1);
+        // The clock stops at 255 rather than wrapping round: past 100 only "drawn" matters.
+        halfmove_clock = undo.captured != none ? 0
+                         : halfmove_clock == 255 ? std::uint8_t(255)
+                                                 : std::uint8_t(halfmove_clock + 1);
         unset_piece(from);
         set_piece(to, kind_of(m) == promotion ? promotion_piece(m) : moving, mover);
         if (moving == king) {

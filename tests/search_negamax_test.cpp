@@ -51,6 +51,19 @@ TEST_F(negamax_test, CheckmatedAndStalematedNodes) {
     EXPECT_TRUE(control->pv_table[0].empty());
 }
 
+// The clock stops at 255 instead of wrapping round to 0, which would hide the draw: a queen up,
+// every line is still a fifty-move draw.
+TEST_F(negamax_test, ClockAtItsTopStaysThere) {
+    auto board = board_from("4k3/8/8/8/8/8/8/3QK3 w - - 254 130");
+    board.do_move(legal_move(board, "d1d2"));
+    EXPECT_EQ(board.halfmove_clock, 255);
+    auto const undo = board.do_move(legal_move(board, "e8e7"));
+    EXPECT_EQ(board.halfmove_clock, 255);
+    EXPECT_EQ(search(board, 4), 0);
+    board.undo_move(undo);
+    EXPECT_EQ(board.halfmove_clock, 255);
+}
+
 TEST_F(negamax_test, FiftyMoveRuleHoldsAtInteriorNodesOnly) {
     // Ra8 mates, but with the clock at 99 the mated position has a clock of 100: a draw.
     auto fresh = board_from("6k1/8/6K1/8/8/8/8/R7 w - - 0 80");
