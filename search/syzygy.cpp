@@ -340,12 +340,14 @@ load_report_t load(std::string const& path) {
             report.notes.push_back("Tablebase folder '" + folder.string() + "' not found");
             continue;
         }
+        // The forms that report errors instead of throwing them: a folder can fail part-way.
         fs::directory_iterator entries(folder, error);
         if (error) {
             report.notes.push_back("Tablebase folder '" + folder.string() + "' cannot be read");
             continue;
         }
-        for (auto const& entry : entries) {
+        for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+            fs::directory_entry const& entry = *entries;
             std::string const name = entry.path().filename().string();
             if (!is_table_name(name) || chosen.count(name)) continue;
             if (auto const problem = check_table_file(entry.path())) {
@@ -353,10 +355,15 @@ load_report_t load(std::string const& path) {
                                        *problem + ": left out");
                 continue;
             }
-            table_file_t file{fs::absolute(entry.path(), error), fs::file_size(entry.path(), error),
-                              fs::last_write_time(entry.path(), error)};
+            std::error_code unknown; // a size or time that cannot be had only makes it "changed"
+            table_file_t file{fs::absolute(entry.path(), unknown),
+                              fs::file_size(entry.path(), unknown),
+                              fs::last_write_time(entry.path(), unknown)};
             chosen[name] = file;
         }
+        if (error)
+            report.notes.push_back("Tablebase folder '" + folder.string() +
+                                   "' could not be read to the end: " + error.message());
     }
 
     // The same files as the loaded ones: the library keeps them, with the tables it has set up,

@@ -108,6 +108,16 @@ struct quick_engine : engine::morvath {
     std::vector<std::vector<move>> root_moves; // the searchmoves each search was given
 };
 
+// An engine whose first search throws, as when the system refuses a thread or memory.
+struct failing_engine : engine::morvath {
+    int searches = 0;
+    template <class Control, class Settings>
+    move search(Control, Settings) {
+        if (searches++ == 0) throw std::runtime_error("no thread for you");
+        return make_move(12, 28);
+    }
+};
+
 template <class Engine>
 using adapter = wrapper<Engine, capture_io>;
 
@@ -606,6 +616,51 @@ TEST(LockedQueue, PopWaitsForAPush) {
     queue.push(7);
     consumer.join();
     EXPECT_TRUE(popped);
+}
+
+} // namespace
+} // namespace varnel::uci
+
+namespace varnel::uci {
+namespace {
+
+// A search that throws still answers, with a legal move, and the engine goes on: the next "go"
+// searches and "isready" is answered.
+TEST(Wrapper, AFailedSearchStillAnswersAndTheEngineGoesOn) {
+    transcript log;
+    {
+        adapter<failing_engine> a(capture_io{&log});
+        a.ucinewgame();
+        a.go({});
+        wait_for_jobs(a);
+        a.go({});
+        wait_for_jobs(a);
+        a.isready();
+    }
+    auto const out = log.output_lines();
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].rfind("bestmove ", 0), 0u);
+    EXPECT_NE(out[0], "bestmove 0000"); // a legal move of the start position
+    EXPECT_EQ(out[1], "bestmove e2e4");
+    EXPECT_EQ(out[2], "readyok");
+    auto const diagnostics = log.diagnostic_lines();
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_NE(diagnostics[0].find("no thread for you"), std::string::npos);
+}
+
+// Any other job that throws is reported and the queue goes on.
+TEST(Wrapper, AJobThatThrowsIsReportedAndTheQueueGoesOn) {
+    transcript log;
+    {
+        adapter<quick_engine> a(capture_io{&log});
+        a.engine_job([](auto&, auto const&) { throw std::runtime_error("disk on fire"); });
+        a.isready();
+        wait_for_jobs(a);
+    }
+    EXPECT_EQ(log.output_lines(), (lines{"readyok"}));
+    auto const diagnostics = log.diagnostic_lines();
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0], "info string A command failed (disk on fire); going on");
 }
 
 } // namespace

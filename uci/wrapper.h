@@ -160,10 +160,20 @@ class wrapper {
                 if (has_position) {
                     restrict_to_legal_moves(settings);
                     info_writer<IO> reports(io, &debug_state);
-                    best = engine.search(
-                        engine::control_t{stop, &reports, plays_on ? &pondering : nullptr},
-                        settings);
-                    if (names_ponder_move) reply = engine.ponder_move(best);
+                    // A search that fails (the system refusing memory or a thread) still owes
+                    // the interface an answer: any legal move beats a lost game on time.
+                    try {
+                        best = engine.search(
+                            engine::control_t{stop, &reports, plays_on ? &pondering : nullptr},
+                            settings);
+                        if (names_ponder_move) reply = engine.ponder_move(best);
+                    } catch (std::exception const& failure) {
+                        io.write_diagnostic("The search failed (", failure.what(),
+                                            "); answering with the first legal move");
+                        move_list const legal = engine.board.list_moves();
+                        best = legal.empty() ? move(0) : legal[0];
+                        reply = 0;
+                    }
                 }
             }
             if (!has_position)
@@ -259,10 +269,20 @@ class wrapper {
 
   private:
     // Every job a command queues goes through here, so that "isready" knows when all are done.
+    // A job that throws (the system refusing memory or a thread, a folder that fails part-way)
+    // is reported and the engine goes on with the next: what the job changed before it failed
+    // is left as the job's own code leaves it on failure.
     void queue_job(std::function<bool()> job) {
         unfinished_jobs.fetch_add(1);
         jobs.push([this, job = std::move(job)] {
-            bool const go_on = job();
+            bool go_on = true;
+            try {
+                go_on = job();
+            } catch (std::exception const& failure) {
+                io.write_diagnostic("A command failed (", failure.what(), "); going on");
+            } catch (...) {
+                io.write_diagnostic("A command failed; going on");
+            }
             unfinished_jobs.fetch_sub(1);
             return go_on;
         });
