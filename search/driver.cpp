@@ -208,13 +208,16 @@ move morvath::search(control_t ctl, uci::search_settings const& settings) {
         search_helpers& helpers;
         ~helpers_running() { helpers.stop_and_wait(); }
     };
-    helpers.start(board, allowed, last, cache, control.tablebases);
-    helpers_running const running{helpers};
-
     // Below full strength the search has a node budget and looks at several lines to choose
-    // from; "go nodes" and the clock still bound it.
+    // from; "go nodes" and the clock still bound it. It runs on this thread alone, so that a
+    // level plays the same whatever "Threads" says (helpers would eat its budget).
     std::optional<strength_knobs_t> const weakened =
         limit_strength ? std::optional(knobs_for_elo(elo)) : std::nullopt;
+    if (weakened)
+        helpers.reset_counters();
+    else
+        helpers.start(board, allowed, last, cache, control.tablebases);
+    helpers_running const running{helpers};
     std::uint64_t node_limit = settings.nodes.value_or(abort_search_t::no_node_limit);
     if (weakened) node_limit = std::min(node_limit, weakened->nodes);
 

@@ -97,6 +97,14 @@ void search_helpers::clear_history() {
     }
 }
 
+void search_helpers::reset_counters() {
+    for (auto& h : helpers) {
+        std::lock_guard lock(h->mutex);
+        h->control->reset_counters();
+        h->control->tablebase_hits.store(0);
+    }
+}
+
 void search_helpers::stop_and_wait() {
     for (auto& h : helpers) h->stops.fetch_add(1);
     for (auto& h : helpers) {

@@ -42,6 +42,8 @@ class search_helpers {
     // Forgets what every helper's ordering learnt (search_control::clear_history). Idle helpers
     // only: between searches.
     void clear_history();
+    // Zeroes what visited() and tablebase_hits() count, for a search the helpers sit out.
+    void reset_counters();
     // Tells every helper to stop and returns once all of them are idle.
     void stop_and_wait();
     // The nodes the helpers have visited since start().

@@ -105,6 +105,29 @@ TEST_F(threads_test, OneThreadAgainSearchesExactlyAsANewEngine) {
     }
 }
 
+// A weakened search runs on its own thread: with four threads it searches exactly as with one,
+// so a level plays the same whatever "Threads" says (the choice among lines is seeded per
+// engine, so only the lines searched are compared).
+TEST_F(threads_test, AWeakenedSearchIgnoresTheHelpers) {
+    auto one = std::make_unique<engine::morvath>();
+    auto four = std::make_unique<engine::morvath>();
+    four->set_threads(4);
+    for (auto* e : {one.get(), four.get()}) {
+        e->limit_strength = true;
+        e->elo = 1700;
+    }
+    std::vector<std::string> a, b;
+    go(*one, positions[1], depth(64), a);
+    go(*four, positions[1], depth(64), b);
+    auto lines_a = untimed(a), lines_b = untimed(b);
+    // The last line may be the chosen move's, which differs with the seed.
+    std::size_t const depths = std::min(lines_a.size(), lines_b.size()) - 1;
+    ASSERT_GE(depths, 3u);
+    lines_a.resize(depths);
+    lines_b.resize(depths);
+    EXPECT_EQ(lines_a, lines_b);
+}
+
 // "nodes" counts every thread's nodes: four threads stop near the limit, not four times past it,
 // and the helpers are idle once the answer is there.
 TEST_F(threads_test, TheNodeLimitCountsEveryThreadAndHelpersEndWithTheSearch) {
