@@ -19,8 +19,11 @@ struct order_case {
     std::string go;
     std::size_t depths;            // info lines before the answer
     std::set<std::string> answers; // the accepted bestmoves; empty: any legal one
-    bool complaint = false;        // a diagnostic about the searchmoves
+    std::string complaint{};       // the one diagnostic expected, if any
 };
+
+std::string const no_legal_searchmoves =
+    "info string None of the searchmoves is legal here: searching every move";
 
 } // namespace
 
@@ -34,7 +37,14 @@ TEST(ProtocolGoLimits, ParametersAreReadWhereverTheyStand) {
         {"go searchmoves a2a3 depth 2", 2, {"bestmove a2a3"}},
         {"go depth 3 searchmoves h2h3 h2h4", 3, {"bestmove h2h3", "bestmove h2h4"}},
         {"go searchmoves g1f3 e2e5 depth 2", 2, {"bestmove g1f3"}},
-        {"go searchmoves e2e5 depth 1", 1, {}, true},
+        {"go searchmoves e2e5 depth 1", 1, {}, no_legal_searchmoves},
+        // An unreadable number is reported and skipped; the rest of the line still counts.
+        {"go depth x depth 2", 2, {}, "info string Ignored 'depth x' in go: no number that fits"},
+        {"go depth 2 nodes", 2, {}, "info string Ignored 'nodes' in go: no number that fits"},
+        // Depth 0 searches one ply; a mate in 0 and no moves to go say nothing.
+        {"go depth 0", 1, {}},
+        {"go mate 0 depth 2", 2, {}},
+        {"go movestogo 0 depth 2 wtime 100000 btime 100000", 2, {}},
         {"go mate 5 searchmoves b1a3 infinite", 0, {"bestmove b1a3"}},
     };
     engine_session engine;
@@ -60,11 +70,35 @@ TEST(ProtocolGoLimits, ParametersAreReadWhereverTheyStand) {
         }
         engine.sync();
         auto const diagnostics = engine.available(stream::diagnostics);
-        EXPECT_EQ(diagnostics.size(), c.complaint ? 1u : 0u);
-        if (c.complaint && !diagnostics.empty()) {
-            EXPECT_EQ(diagnostics[0],
-                      "info string None of the searchmoves is legal here: searching every move");
-        }
+        EXPECT_EQ(diagnostics, c.complaint.empty() ? lines{} : lines{c.complaint});
+    }
+}
+
+// Odd "go" lines still end in time on their own: none runs until "stop". The bounds are far above
+// what each should take (a share of the clock), and far below what the faults took (the whole
+// clock, or no end at all).
+TEST(ProtocolGoLimits, OddLinesStillEndOnTheClock) {
+    struct row {
+        std::string go;
+        std::chrono::milliseconds most;
+    };
+    for (auto const& r : {
+             row{"go wtime 2000 btime 2000 movestogo 0", 1000ms},
+             row{"go depth x wtime 1000 btime 1000", 700ms},
+             row{"go wtime 1000 btime 1000 mate 0", 700ms},
+             row{"go depth 0", 2000ms},
+         }) {
+        SCOPED_TRACE(r.go);
+        engine_session engine;
+        engine.send("ucinewgame");
+        engine.send("position startpos");
+        engine.sync();
+        auto const begin = std::chrono::steady_clock::now();
+        engine.send(r.go);
+        auto const output = engine.output_until_prefix("bestmove", 5s);
+        auto const took = std::chrono::steady_clock::now() - begin;
+        ASSERT_TRUE(output.back().starts_with("bestmove ")) << output.back();
+        EXPECT_LT(took, r.most);
     }
 }
 

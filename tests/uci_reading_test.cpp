@@ -27,7 +27,7 @@ T read(std::string const& text) {
 auto fields(search_settings const& s) {
     return std::tuple(s.time_left[white], s.time_left[black], s.increment[white],
                       s.increment[black], s.moves_to_go, s.depth, s.nodes, s.mate, s.move_time,
-                      s.infinite, s.ponder, s.search_moves);
+                      s.infinite, s.ponder, s.search_moves, s.unreadable);
 }
 
 search_settings settings(std::optional<std::chrono::milliseconds> wtime,
@@ -69,14 +69,37 @@ TEST(SearchSettingsReading, Table) {
          settings(1000ms, 2000ms, 10ms, 20ms, 5, 41)},
         {"movestogo 5 binc 20 winc 10 btime 2000 wtime 1000 depth 9",
          settings(1000ms, 2000ms, 10ms, 20ms, 5, 9)},
-        {"wtime abc", settings(0ms, none, 0ms, 0ms, none, 41)},
-        {"wtime abc btime 5 depth 3", settings(0ms, none, 0ms, 0ms, none, 41)},
-        {"movestogo x depth 3", settings(none, none, 0ms, 0ms, 0, 41)},
+        // A number that cannot be read is noted and skipped; the rest of the line still counts.
+        {"wtime abc", with([](auto& s) { s.unreadable = {"wtime abc"}; })},
+        {"wtime abc btime 5 depth 3", with([](auto& s) {
+             s.time_left[black] = 5ms;
+             s.depth = 3;
+             s.unreadable = {"wtime abc"};
+         })},
+        {"movestogo x depth 3", with([](auto& s) {
+             s.depth = 3;
+             s.unreadable = {"movestogo x"};
+         })},
+        {"depth x wtime 1000 btime 1000", with([](auto& s) {
+             s.time_left = {1000ms, 1000ms};
+             s.unreadable = {"depth x"};
+         })},
+        {"depth wtime 1000", with([](auto& s) {
+             s.time_left[white] = 1000ms;
+             s.unreadable = {"depth"};
+         })},
+        {"depth -2 nodes -5 mate -1 movestogo -3", with([](auto& s) {
+             s.unreadable = {"depth -2", "nodes -5", "mate -1", "movestogo -3"};
+         })},
         {"depth 3 depth 7", settings(none, none, 0ms, 0ms, none, 7)},
-        {"depth", settings(none, none, 0ms, 0ms, none, 0)},
+        {"depth", with([](auto& s) { s.unreadable = {"depth"}; })},
+        {"depth 5x", with([](auto& s) { s.unreadable = {"depth 5x"}; })},
         {"WTIME 1000", settings(none, none, 0ms, 0ms, none, 41)},
         {"  btime   4294967295  ", settings(none, 4294967295ms, 0ms, 0ms, none, 41)},
-        {"depth 0", settings(none, none, 0ms, 0ms, none, 0)},
+        // Depth 0 searches one ply; no moves to go and a mate in 0 say nothing.
+        {"depth 0", settings(none, none, 0ms, 0ms, none, 1)},
+        {"movestogo 0 mate 0", search_settings{}},
+        {"depth 99999999999", settings(none, none, 0ms, 0ms, none, 4294967295u)},
         // Every parameter of the protocol, wherever it stands; unknown words are skipped.
         {"infinite", with([](auto& s) { s.infinite = true; })},
         {"ponder", with([](auto& s) { s.ponder = true; })},
@@ -113,9 +136,14 @@ TEST(SearchSettingsReading, Table) {
              s.nodes = 7u;
          })},
         {"searchmoves", search_settings{}},
-        // A malformed number still stores 0 and ends the reading.
-        {"movetime soon depth 3", with([](auto& s) { s.move_time = 0ms; })},
-        {"nodes -x depth 3", with([](auto& s) { s.nodes = 0u; })},
+        {"movetime soon depth 3", with([](auto& s) {
+             s.depth = 3;
+             s.unreadable = {"movetime soon"};
+         })},
+        {"nodes -x depth 3", with([](auto& s) {
+             s.depth = 3;
+             s.unreadable = {"nodes -x"};
+         })},
         // An overspent clock is no time, not a wrapped-around eternity.
         {"wtime -50 btime 100 movetime -1", with([](auto& s) {
              s.time_left = {0ms, 100ms};

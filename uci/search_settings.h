@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <istream>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace varnel::uci {
@@ -36,13 +37,18 @@ struct search_settings {
     std::vector<move> search_moves{};
     // When "go" was read: fixed and clock times count from here, not from when the job starts.
     std::optional<std::chrono::steady_clock::time_point> received{};
+    // What the reader skipped: a keyword and the word in place of its number ("depth x"), or a
+    // keyword alone when no number followed it. The adapter reports each.
+    std::vector<std::string> unreadable{};
 };
 
 // Reads the parameters of "go" in any order: "wtime", "btime", "winc", "binc", "movestogo",
 // "depth", "nodes", "mate" and "movetime" followed by a number, the flags "infinite" and
 // "ponder", and "searchmoves" followed by move words up to the next keyword. Other words are
-// skipped. A malformed number stores 0 in its field and ends the reading; a negative time counts
-// as 0, a time beyond longest_time as longest_time.
+// skipped. A number that cannot be read (or a negative count) leaves its field as it was, is noted
+// in `unreadable`, and the reading goes on; a negative time counts as 0, a time beyond
+// longest_time as longest_time. "depth 0" searches depth 1; "movestogo 0" and "mate 0" say
+// nothing.
 std::istream& operator>>(std::istream& in, search_settings& settings);
 
 } // namespace varnel::uci

@@ -141,6 +141,8 @@ class wrapper {
 
     void go(search_settings settings) {
         if (!settings.received) settings.received = std::chrono::steady_clock::now();
+        for (auto const& skipped : settings.unreadable)
+            io.write_diagnostic("Ignored '", skipped, "' in go: no number that fits");
         if (debug_state.load() == debug_setting::on) write_search_echo(settings);
         pondering.exchange(settings.ponder);
         bool const plays_on = settings.ponder && ponder_enabled;
