@@ -3,6 +3,7 @@
 #include "board/fen.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #if defined(__linux__)
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 #define MORVATH_RUNTIME_LIBRARIES 1
 #endif
@@ -203,12 +205,40 @@ bool worth_passing_on(std::string const& line) {
            line.rfind("info string Found ", 0) != 0;
 }
 
+constexpr std::string_view links_prefix = "morvath-syzygy-";
+
+// Removes the folders of links that engines which are gone left behind (killed, they could not
+// clean up): each folder's name carries its engine's process number.
+void sweep_abandoned_folders(fs::path const& temporary) {
+#if MORVATH_RUNTIME_LIBRARIES
+    std::error_code error;
+    fs::directory_iterator entries(temporary, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        std::string const name = entries->path().filename().string();
+        if (name.rfind(links_prefix, 0) != 0) continue;
+        char* end = nullptr;
+        long const pid = std::strtol(name.c_str() + links_prefix.size(), &end, 10);
+        if (pid <= 0 || end == nullptr || *end != '-' || pid == long(getpid())) continue;
+        if (kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            fs::remove_all(entries->path(), ignored);
+        }
+    }
+#else
+    (void)temporary;
+#endif
+}
+
 // A new private folder for the links to the tables, or an empty path when none can be made.
 fs::path make_private_folder() {
 #if MORVATH_RUNTIME_LIBRARIES
     std::error_code error;
-    std::string pattern = (fs::temp_directory_path(error) / "morvath-syzygy-XXXXXX").string();
-    if (!error && mkdtemp(pattern.data()) != nullptr) return pattern;
+    fs::path const temporary = fs::temp_directory_path(error);
+    if (error) return {};
+    sweep_abandoned_folders(temporary);
+    std::string pattern =
+        (temporary / (std::string(links_prefix) + std::to_string(getpid()) + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) != nullptr) return pattern;
 #endif
     return {};
 }
@@ -328,6 +358,7 @@ load_report_t load(std::string const& path) {
 
     // The files to use, by name: the first folder that has a good one wins.
     table_set chosen;
+    bool left_out = false; // a table file failed its checks
     std::size_t begin = 0;
     while (begin <= wanted.size() && !wanted.empty()) {
         std::size_t end = wanted.find(':', begin);
@@ -353,6 +384,7 @@ load_report_t load(std::string const& path) {
             if (auto const problem = check_table_file(entry.path())) {
                 report.notes.push_back("Tablebase file '" + entry.path().string() + "' " +
                                        *problem + ": left out");
+                left_out = true;
                 continue;
             }
             std::error_code unknown; // a size or time that cannot be had only makes it "changed"
@@ -374,26 +406,36 @@ load_report_t load(std::string const& path) {
         return report;
     }
 
+    // When every table file passed, the library reads the folders themselves (it takes the
+    // first folder that has a file, as we do); only a file left out needs a folder of links to
+    // the others.
     fs::path links;
-    if (!chosen.empty()) {
+    std::string library_path;
+    if (!left_out) {
+        library_path = wanted;
+        for (auto const& [name, file] : chosen)
+            if (fs::path(name).extension() == ".rtbw") ++report.tables;
+    } else if (!chosen.empty()) {
         links = make_private_folder();
         if (links.empty()) {
             report.notes.push_back("Could not make a folder for the tablebases' links in the "
                                    "temporary folder");
             chosen.clear();
         }
-    }
-    for (auto const& [name, file] : chosen) {
-        std::error_code error;
-        fs::create_symlink(file.target, links / name, error);
-        if (error) report.notes.push_back("Could not link the tablebase file " + file.target.string());
-        else if (fs::path(name).extension() == ".rtbw")
-            ++report.tables;
+        for (auto const& [name, file] : chosen) {
+            std::error_code error;
+            fs::create_symlink(file.target, links / name, error);
+            if (error)
+                report.notes.push_back("Could not link the tablebase file " + file.target.string());
+            else if (fs::path(name).extension() == ".rtbw")
+                ++report.tables;
+        }
+        library_path = links.string();
     }
 
     bool initialised = false;
     auto const library_lines = catching_library_output([&] {
-        initialised = library->init(links.empty() ? "" : links.string().c_str());
+        initialised = library->init(library_path.c_str());
         if (initialised) set_up_every_table(*library, chosen);
     });
     for (auto const& line : library_lines) {

@@ -5,9 +5,11 @@
 //
 // The library keeps one set of tables for the whole process: load() replaces it, and must not run
 // while any search probes. Before the library sees a folder, every table file in it is checked
-// (readable, the format's magic bytes, a size the format allows); the library then reads a private
-// folder of links to the files that passed, so a damaged file is reported and left out instead of
-// being read. A file cut short exactly on a 64-byte block boundary cannot be told from a whole one
+// (readable, the format's magic bytes, a size the format allows). When every file passed, the
+// library reads the folders themselves; when one was left out, it reads a private folder of links
+// to the files that passed instead, so a damaged file is reported and never read. Such a folder
+// carries the engine's process number in its name, and folders of engines that are gone (killed,
+// they could not remove theirs) are swept when the next one is made. A file cut short exactly on a 64-byte block boundary cannot be told from a whole one
 // without reading all of it, and is not caught. Setting the files that are loaded already (the
 // same names, paths, sizes and times) keeps them as they are and reports the same find: managers
 // set every option again before each game.

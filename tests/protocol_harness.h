@@ -206,6 +206,9 @@ class engine_session {
         return exit_status;
     }
 
+    // The engine's process number.
+    pid_t pid() const { return child; }
+
   private:
     struct channel {
         int fd = -1;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/wait.h>
 #include <variant>
 
 using namespace protocol_test;
@@ -205,4 +206,37 @@ TEST(ProtocolTablebases, TwoThreadsSurviveTheTablesSetBeforeEveryGame) {
                          "info string Found 35 tablebases, up to 4 pieces"),
               std::ptrdiff_t(games));
     for (auto const& line : diagnostics) EXPECT_TRUE(line.starts_with("info string ")) << line;
+}
+
+// The folders of links: none when every table file is good (the library reads the folders
+// themselves); one, named by the engine's process, when a file is left out; and a folder that a
+// killed engine left behind is swept when the next one is made.
+TEST(ProtocolTablebases, LinkFoldersOnlyWhenNeededAndNoneLeftBehind) {
+    MORVATH_NEED_SHARED_TABLES();
+    fs::path const temporary = fs::temp_directory_path();
+    // A process that has ended: its number names the abandoned folder.
+    pid_t const gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    fs::path const abandoned = temporary / ("morvath-syzygy-" + std::to_string(gone) + "-AbCdEf");
+    fs::create_directories(abandoned);
+    auto const links_of = [&](pid_t pid) {
+        std::vector<fs::path> found;
+        std::string const prefix = "morvath-syzygy-" + std::to_string(pid) + "-";
+        for (auto const& entry : fs::directory_iterator(temporary))
+            if (entry.path().filename().string().starts_with(prefix)) found.push_back(entry.path());
+        return found;
+    };
+    damaged_tables const damaged;
+    engine_session engine;
+    engine.send("setoption name SyzygyPath value " + varnel::testing::shared_tables());
+    ASSERT_NE(engine.sync().back(), timed_out);
+    EXPECT_TRUE(links_of(engine.pid()).empty());
+    EXPECT_TRUE(fs::exists(abandoned)); // nothing made, nothing swept
+    engine.send("setoption name SyzygyPath value " + damaged.folder.string());
+    ASSERT_NE(engine.sync().back(), timed_out);
+    EXPECT_EQ(links_of(engine.pid()).size(), 1u);
+    EXPECT_FALSE(fs::exists(abandoned));
+    std::error_code ignored;
+    fs::remove_all(abandoned, ignored);
 }
