@@ -40,7 +40,8 @@ struct command {
 
 // Sorted by name, byte order, for the binary search.
 template <class Adapter>
-inline constexpr std::array<command<Adapter>, 10> command_table{{
+inline constexpr std::array<command<Adapter>, 11> command_table{{
+    {"d", &call_helper<&Adapter::display>::call},
     {"debug", &call_helper<&Adapter::debug>::call},
     {"go", &call_helper<&Adapter::go>::call},
     {"isready", &call_helper<&Adapter::isready>::call},

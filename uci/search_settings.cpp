@@ -81,6 +81,12 @@ constexpr parameter parameters[] = {
          s.mate = n == 0 ? std::nullopt : std::optional(count_of(n));
          return true;
      }},
+    {"perft", true,
+     [](std::int64_t n, search_settings& s) {
+         if (n < 0) return false;
+         s.perft = count_of(n);
+         return true;
+     }},
     {"infinite", false, [](std::int64_t, search_settings& s) { return s.infinite = true; }},
     {"ponder", false, [](std::int64_t, search_settings& s) { return s.ponder = true; }},
     {"searchmoves", false, [](std::int64_t, search_settings&) { return true; }},

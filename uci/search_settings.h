@@ -33,6 +33,9 @@ struct search_settings {
     bool infinite = false;
     // Search on the opponent's time: like infinite, until "stop" or "ponderhit".
     bool ponder = false;
+    // "go perft N": no search, but the count of the legal move tree's leaves N plies down, for
+    // each root move and in all.
+    std::optional<std::uint32_t> perft{};
     // The root moves to consider, as read; the search job matches them against the legal moves.
     std::vector<move> search_moves{};
     // When "go" was read: fixed and clock times count from here, not from when the job starts.
@@ -43,7 +46,7 @@ struct search_settings {
 };
 
 // Reads the parameters of "go" in any order: "wtime", "btime", "winc", "binc", "movestogo",
-// "depth", "nodes", "mate" and "movetime" followed by a number, the flags "infinite" and
+// "depth", "nodes", "mate", "movetime" and "perft" followed by a number, the flags "infinite" and
 // "ponder", and "searchmoves" followed by move words up to the next keyword. Other words are
 // skipped. A number that cannot be read (or a negative count) leaves its field as it was, is noted
 // in `unreadable`, and the reading goes on; a negative time counts as 0, a time beyond

@@ -12,6 +12,8 @@
 // The options come from a table (uci/option_table.h; the engine's is uci/engine_options.h), which
 // "uci" lists and "setoption" applies.
 #include "search/engine.h"
+#include "board/fen.h"
+#include "movegen/perft.h"
 #include "uci/board_position.h"
 #include "uci/debug_setting.h"
 #include "uci/engine_options.h"
@@ -24,6 +26,7 @@
 #include "vask/locked_queue.h"
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -109,6 +112,46 @@ class wrapper {
 
     void debug(debug_setting value) { debug_state.exchange(value); }
 
+    // "d": the board as a diagram, then its FEN, its key and the squares of the pieces giving
+    // check, for testers (in order with the other jobs).
+    void display() {
+        queue_job([this] {
+            std::lock_guard lock(engine_mutex);
+            if (!engine.has_position) {
+                io.write_diagnostic("No position to show: send \"position\" or \"ucinewgame\" first");
+                return true;
+            }
+            chessboard const& b = engine.board;
+            std::string const rule = " +---+---+---+---+---+---+---+---+";
+            io.write_line(rule);
+            for (int rank = 7; rank >= 0; --rank) {
+                std::string row = " |";
+                for (int file = 0; file < 8; ++file) {
+                    square const s = make_square(file, rank);
+                    char letter = ' ';
+                    if (b.mailbox[s] != none) {
+                        letter = "pnbrqk"[b.mailbox[s]];
+                        if ((b.side_bitboards[white].word >> s) & 1) letter = char(letter - 'a' + 'A');
+                    }
+                    row += std::string(" ") + letter + " |";
+                }
+                io.write_line(row, " ", rank + 1);
+                io.write_line(rule);
+            }
+            io.write_line("   a   b   c   d   e   f   g   h");
+            io.write_line("");
+            io.write_line("Fen: ", write_fen(b, unsigned(b.move_history.size() / 2 + 1)));
+            char key[17];
+            std::snprintf(key, sizeof key, "%016llX", static_cast<unsigned long long>(b.key.key));
+            io.write_line("Key: ", key);
+            std::string checkers;
+            for (square s : b.checkers)
+                checkers += std::string(" ") + char('a' + file_of(s)) + char('1' + rank_of(s));
+            io.write_line("Checkers:", checkers);
+            return true;
+        });
+    }
+
     void uci() {
         io.write_line("id name ", "morvath v0.1");
         io.write_line("id author ", "Tavrin");
@@ -143,6 +186,10 @@ class wrapper {
         if (!settings.received) settings.received = std::chrono::steady_clock::now();
         for (auto const& skipped : settings.unreadable)
             io.write_diagnostic("Ignored '", skipped, "' in go: no number that fits");
+        if (settings.perft) {
+            count_leaves(*settings.perft);
+            return;
+        }
         if (debug_state.load() == debug_setting::on) write_search_echo(settings);
         pondering.exchange(settings.ponder);
         bool const plays_on = settings.ponder && ponder_enabled;
@@ -270,6 +317,34 @@ class wrapper {
     std::atomic<unsigned> unfinished_jobs{0};
 
   private:
+    // "go perft N": each legal move with the leaves N - 1 plies below it, then the total, as
+    // testers compare move generators. No search, no "bestmove".
+    void count_leaves(std::uint32_t depth) {
+        queue_job([this, depth] {
+            std::lock_guard lock(engine_mutex);
+            if (!engine.has_position) {
+                io.write_diagnostic("No position to count: send \"position\" or \"ucinewgame\" first");
+                return true;
+            }
+            chessboard board = engine.board;
+            std::uint64_t total = 0;
+            if (depth == 0) {
+                total = 1;
+            } else {
+                for (move m : board.list_moves()) {
+                    auto const undo = board.do_move(m);
+                    std::uint64_t const leaves = perft(board, int(depth) - 1);
+                    board.undo_move(undo);
+                    io.write_line(move_text(m), ": ", leaves);
+                    total += leaves;
+                }
+            }
+            io.write_line("");
+            io.write_line("Nodes searched: ", total);
+            return true;
+        });
+    }
+
     // Every job a command queues goes through here, so that "isready" knows when all are done.
     // A job that throws (the system refusing memory or a thread, a folder that fails part-way)
     // is reported and the engine goes on with the next: what the job changed before it failed

@@ -1,0 +1,73 @@
+// The commands testers type beside the protocol's own: "go perft N" and "d".
+#include "tests/protocol_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace protocol_test;
+
+namespace {
+
+// Each root move's count, a blank line and the total; the counts add up, the moves are the legal
+// ones, and nothing else is written (no bestmove).
+TEST(ProtocolTesterCommands, GoPerftCountsEachRootMove) {
+    struct row {
+        std::string position;
+        int depth;
+        std::size_t moves;
+        std::uint64_t total;
+    };
+    engine_session engine;
+    for (auto const& r : {
+             row{"position startpos", 3, 20, 8902},
+             row{"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                 2, 48, 2039},
+             row{"position startpos moves e2e4 e7e5", 1, 29, 29},
+             row{"position startpos", 0, 0, 1},
+         }) {
+        SCOPED_TRACE(r.position + " perft " + std::to_string(r.depth));
+        engine.send(r.position);
+        engine.send("go perft " + std::to_string(r.depth));
+        auto const output = engine.output_until_prefix("Nodes searched: ");
+        ASSERT_EQ(output.back(), "Nodes searched: " + std::to_string(r.total));
+        ASSERT_EQ(output.size(), r.moves + 2);
+        EXPECT_EQ(output[r.moves], "");
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < r.moves; ++i) {
+            auto const colon = output[i].find(": ");
+            ASSERT_NE(colon, std::string::npos) << output[i];
+            EXPECT_TRUE(colon == 4 || colon == 5) << output[i];
+            sum += std::stoull(output[i].substr(colon + 2));
+        }
+        if (r.moves > 0) {
+            EXPECT_EQ(sum, r.total);
+        }
+        EXPECT_EQ(engine.sync(), (lines{"readyok"}));
+    }
+}
+
+// "d" draws the board, then gives its FEN, key and checkers.
+TEST(ProtocolTesterCommands, DShowsTheBoardFenKeyAndCheckers) {
+    engine_session engine;
+    engine.send("position startpos moves e2e4 f7f6 d1h5");
+    engine.send("d");
+    auto const output = engine.output_until_prefix("Checkers:");
+    ASSERT_EQ(output.size(), 22u);
+    EXPECT_EQ(output[0], " +---+---+---+---+---+---+---+---+");
+    EXPECT_EQ(output[1], " | r | n | b | q | k | b | n | r | 8");
+    EXPECT_EQ(output[7], " |   |   |   |   |   |   |   | Q | 5");
+    EXPECT_EQ(output[13], " | P | P | P | P |   | P | P | P | 2");
+    EXPECT_EQ(output[17], "   a   b   c   d   e   f   g   h");
+    EXPECT_EQ(output[19], "Fen: rnbqkbnr/ppppp1pp/5p2/7Q/4P3/8/PPPP1PPP/RNB1KBNR b KQkq - 1 2");
+    EXPECT_TRUE(output[20].starts_with("Key: ") && output[20].size() == 21) << output[20];
+    EXPECT_EQ(output[21], "Checkers: h5");
+    engine.send("position startpos");
+    engine.send("d");
+    auto const start = engine.output_until_prefix("Checkers:");
+    EXPECT_EQ(start.back(), "Checkers:");
+    EXPECT_NE(start[start.size() - 2], output[20]); // another position, another key
+}
+
+} // namespace
