@@ -1,7 +1,7 @@
 // The main thread's search: it sets up the limits and the clock, starts the helper threads, runs
 // the deepening loop (search/deepening.h) with the duties only it has (reporting each completed
-// depth, buying time when the best line is unstable, ending the search on its limits) and returns
-// the answer.
+// depth, weighing how settled the search is against the clock, ending the search on its limits)
+// and returns the answer.
 #include "search/engine.h"
 #include "search/strength_limit.h"
 #include "search/syzygy.h"
@@ -111,10 +111,27 @@ struct main_duties final : main_thread_duties {
         sink.window_opened(last_score, alpha, beta);
     }
 
-    // Only the best line's instability buys time: the others do not decide the move.
-    void window_failed(int score, bool low, bool first_line) override {
-        sink.window_failed(score, low);
-        if (timer && first_line && !still_pondering() && (low || score < 300)) timer->extend();
+    void window_failed(int score, bool low, bool) override { sink.window_failed(score, low); }
+
+    // How settled the search looks after a pass, for the clock (time_scale): the best move's
+    // run of passes, its share of the root's nodes, and the score's fall in the last pass.
+    move last_best = 0;
+    unsigned stable_passes = 0;
+    std::optional<int> previous_score;
+    double clock_scale(std::vector<root_line_t> const& lines) {
+        move const best = lines[0].pv.empty() ? move(0) : lines[0].pv[0];
+        stable_passes = best == last_best ? stable_passes + 1 : 0;
+        last_best = best;
+        std::uint64_t total = 0;
+        for (auto n : control.root_move_nodes) total += n;
+        double const share =
+            total == 0 ? 0.5
+                       : double(control.root_move_nodes[move_from(best) * 64 + move_to(best)]) /
+                             double(total);
+        int const drop = previous_score ? *previous_score - lines[0].score : 0;
+        previous_score = lines[0].score;
+        // Mate scores say nothing about a trend in centipawns.
+        return time_scale(stable_passes, share, is_mate_score(lines[0].score) ? 0 : drop);
     }
 
     bool pass_done(unsigned completed, std::vector<root_line_t> const& lines) override {
@@ -146,7 +163,8 @@ struct main_duties final : main_thread_duties {
         // The helpers' counters run on; only this thread's are folded into the base and cleared.
         visited_before += control.visited_nodes();
         control.reset_counters();
-        return !(timer && !still_pondering() && timer->soft_limit_passed()) &&
+        double const scale = clock_scale(lines);
+        return !(timer && !still_pondering() && timer->soft_limit_passed(scale)) &&
                !(mate && mates_within(lines[0].score, *mate));
     }
 
@@ -171,6 +189,7 @@ move morvath::search(control_t ctl, uci::search_settings const& settings) {
     auto const start = clock::now();
 
     control.reset_counters();
+    control.root_move_nodes.fill(0);
     answer_pv.clear();
     control.use_cache(cache); // it may have been resized since the last search
     move_list allowed = allowed_root_moves(board, settings.search_moves);

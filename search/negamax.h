@@ -225,6 +225,7 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
     // before and searches it.
     quiets.settle(moves, 0);
     control.prefetch(board.likely_key_after(moves[0]));
+    std::uint64_t root_nodes_before = root ? control.visited_nodes() : 0;
     for (std::size_t i = 0; i < moves.size(); ++i) {
         move const m = moves[i];
         if (i + 1 < moves.size()) {
@@ -283,6 +284,11 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
             auto const undo = board.do_move(m);
             score = -negamax(board, control, Window{-beta, -alpha}, abort, depth - 1, max_depth);
             board.undo_move(undo);
+        }
+        if (root) {
+            std::uint64_t const now = control.visited_nodes();
+            control.root_move_nodes[move_from(m) * 64 + move_to(m)] += now - root_nodes_before;
+            root_nodes_before = now;
         }
 
         // 8. A cut-off teaches the ordering tables and is stored as a lower bound: a quiet move

@@ -66,6 +66,10 @@ class default_search_control {
                quiescent_nodes.load(std::memory_order_relaxed);
     }
 
+    // The nodes each root move's subtree took since the search began, by [from * 64 + to]: the
+    // clock gives a best move that took most of the effort less time. Cleared by the driver.
+    std::array<std::uint64_t, 64 * 64> root_move_nodes{};
+
     // Tablebases (search/syzygy.h): probed at interior nodes with at most `pieces` pieces (0:
     // never), no castling rights, the halfmove clock at 0 and at least `depth` plies left. With
     // `rule50`, wins and losses the fifty-move rule spoils count as (nearly) draws.

@@ -1,9 +1,11 @@
 #pragma once
 // The clock of a timed search. From the side to move's remaining time, increment and moves to go
 // it sets a hard budget for this move, after which its own thread raises `timed_out` (the tree
-// search then aborts), and a soft limit after which the driver starts no new iteration. An
-// unstable iteration may buy extra time from the headroom between the budget and what is
-// available at most.
+// search then aborts), and a soft limit after which the driver starts no new iteration. On the
+// clock the driver scales the soft limit after every iteration by how settled the search looks
+// (time_scale below): a best move that keeps changing, that took a small share of the nodes, or
+// whose score is falling buys time; a stable one gives time back. The hard budget is a few times
+// the soft one, so that an iteration begun in time can usually finish.
 #include "board/types.h"
 
 #include <algorithm>
@@ -50,19 +52,37 @@ constexpr time_limits_t compute_fixed_time_limits(std::int64_t move_time, std::i
 // answers from its first, always complete iteration, and the increment refills the clock.
 inline constexpr std::int64_t minimum_clock_reserve_ms = 100;
 
+// Moves the clock is shared out over when "go" does not say (or says 0).
+inline constexpr std::int64_t default_moves_to_go = 20;
+
 template <class Settings>
 constexpr time_limits_t compute_clock_limits(Settings const& settings, side side_to_move) {
     std::int64_t const t =
         std::max<std::int64_t>(settings.time_left[side_to_move] - settings.move_overhead, 0);
     std::int64_t const inc = settings.increment[side_to_move];
-    std::int64_t const m = settings.moves_to_go;
+    std::int64_t const m = settings.moves_to_go > 0 ? settings.moves_to_go : default_moves_to_go;
     // 20 ms of overhead for each move still to play, less what the increment pays back, plus 40.
     std::int64_t const reserve = 20 - inc > 0 ? (20 - inc) * m + 40 : 40;
     std::int64_t const available = std::max<std::int64_t>(
         std::min(t > reserve ? t - reserve : t / 2, t - minimum_clock_reserve_ms), 0);
-    std::int64_t const per_move = m != 0 ? (inc * m + t) / m : inc * m + t;
-    std::int64_t const budget = std::min(available, per_move);
-    return {available, budget, budget * 7 / 10};
+    // A move's share of the clock, and of the increment most of what it pays back.
+    std::int64_t const share = std::min(available, t / m + inc * 3 / 4);
+    // One iteration may run on to two and a half shares, but never past a third of the clock
+    // (with the increment): with few moves to go the share itself is the bound.
+    std::int64_t const hard =
+        std::min(available, std::max(share, std::min(share * 5 / 2, t / 3 + inc)));
+    return {available, hard, share * 6 / 10};
+}
+
+// How much of the soft limit the search should use, from the iterations so far: `stable` passes
+// in a row with the same best move, the share of the root's nodes that went to that move (0 to 1),
+// and how far the score fell in the last pass (centipawns, negative when it rose).
+constexpr double time_scale(unsigned stable, double best_move_share, int score_drop) {
+    constexpr double by_stability[] = {2.0, 1.4, 1.15, 1.0, 0.9, 0.85, 0.8};
+    double const stability = by_stability[stable < 6 ? stable : 6];
+    double const effort = std::clamp((1.6 - best_move_share) * 1.25, 0.5, 1.75);
+    double const trend = std::clamp(1.0 + double(score_drop) / 100.0, 0.85, 1.5);
+    return stability * effort * trend;
 }
 
 // The clock's limits, the fixed time's, or, when "go" gave both, the tighter of each.
@@ -90,7 +110,7 @@ class time_manager {
     time_manager(Settings const& settings, side side_to_move,
                  clock::time_point start_point = clock::now())
         : start(start_point), limits(compute_time_limits(settings, side_to_move)),
-          pending_ms(limits.budget_ms) {
+          on_clock(settings.clock), pending_ms(limits.budget_ms) {
         thread = std::thread([this] { wait_for_budget(); });
     }
 
@@ -121,35 +141,24 @@ class time_manager {
         return std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start).count();
     }
 
-    bool soft_limit_passed() const { return elapsed_ms() >= limits.soft_limit_ms; }
-
-    // After an aspiration failure: twice the time spent so far more, if the headroom allows it.
-    // Returns whether the extension was granted.
-    bool extend() {
-        std::int64_t const e = elapsed_ms();
-        if (limits.available_ms - limits.budget_ms <= 2 * e) return false;
-        limits.budget_ms += 2 * e;
-        limits.soft_limit_ms += e;
-        std::lock_guard lock(mutex);
-        pending_ms += 2 * e;
-        return true;
+    // Whether the soft limit, scaled by `scale` (time_scale) and never beyond the budget, is
+    // passed. A fixed move time is not scaled: it is meant to be used as given.
+    bool soft_limit_passed(double scale = 1.0) const {
+        if (!on_clock) scale = 1.0;
+        double const limit =
+            std::min(double(limits.soft_limit_ms) * scale, double(limits.budget_ms));
+        return double(elapsed_ms()) >= limit;
     }
 
     time_limits_t const& current_limits() const { return limits; }
 
   private:
-    // Sleeps the budget, counted from the start, then whatever extensions were granted
-    // meanwhile, portion by portion.
+    // Sleeps the budget, counted from the start.
     void wait_for_budget() {
         std::unique_lock lock(mutex);
-        auto deadline = start;
-        while (!stop_requested) {
-            std::int64_t const w = pending_ms;
-            if (w <= 0) break;
-            pending_ms = 0;
-            deadline += std::chrono::milliseconds(w);
-            wakeup.wait_until(lock, deadline, [this] { return stop_requested; });
-        }
+        if (pending_ms > 0)
+            wakeup.wait_until(lock, start + std::chrono::milliseconds(pending_ms),
+                              [this] { return stop_requested; });
         timed_out.exchange(true);
     }
 
@@ -157,6 +166,7 @@ class time_manager {
 
     clock::time_point start;
     time_limits_t limits;
+    bool on_clock;
     mutable unsigned questions_since_clock_read = 0;
     std::condition_variable wakeup;
     std::mutex mutex;

@@ -30,15 +30,20 @@ struct limits_case {
 };
 
 TEST(TimeManager, LimitsFollowTheClockTable) {
+    // The soft limit is 6/10 of the move's share (the clock over the moves to go, and 3/4 of the
+    // increment); one iteration may run on to 2.5 shares, within a third of the clock with the
+    // increment, and never past what is available.
     limits_case const cases[] = {
-        {10000, 0, 20, 9560, 500, 350}, {1000, 0, 20, 560, 50, 35},
-        {300, 0, 20, 150, 15, 10},      {8000, 10, 20, 7760, 410, 287},
+        {10000, 0, 20, 9560, 1250, 300}, {1000, 0, 20, 560, 125, 30},
+        {300, 0, 20, 150, 37, 9},        {8000, 10, 20, 7760, 1017, 244},
+        {8000, 80, 20, 7900, 1150, 276}, {60000, 600, 20, 59900, 8625, 2070},
         // The clock always keeps 100 ms: more than the reserve of a large increment or of one
         // move to go, where the game settles with an increment, and when halving.
-        {9000, 2000, 20, 8900, 2450, 1715}, {5000, 0, 1, 4900, 4900, 3430},
-        {5000, 0, 0, 4900, 4900, 3430},     {9000, 100, 40, 8900, 325, 227},
-        {180, 80, 20, 80, 80, 56},      {120, 80, 20, 20, 20, 14},
-        {150, 10, 20, 50, 17, 11},      {90, 10, 20, 0, 0, 0},
+        {9000, 2000, 20, 8900, 4875, 1170}, {5000, 0, 1, 4900, 4900, 2940},
+        // "movestogo 0" says nothing: the clock is shared as without it.
+        {5000, 0, 0, 4560, 625, 150},       {9000, 100, 40, 8900, 750, 180},
+        {180, 80, 20, 80, 80, 41},          {120, 80, 20, 20, 20, 12},
+        {150, 10, 20, 50, 35, 8},           {90, 10, 20, 0, 0, 0},
     };
     for (auto const& c : cases) {
         for (side who : {white, black}) {
@@ -81,25 +86,25 @@ TEST(TimeManager, OverheadComesOffTheClockFirst) {
     s.move_overhead = 1000; // as if 9000 were left
     auto const l = compute_time_limits(s, white);
     EXPECT_EQ(l.available_ms, 8560);
-    EXPECT_EQ(l.budget_ms, 450);
-    EXPECT_EQ(l.soft_limit_ms, 315);
+    EXPECT_EQ(l.budget_ms, 1125);
+    EXPECT_EQ(l.soft_limit_ms, 270);
     s.move_overhead = 20000; // more than the clock: nothing is left
     EXPECT_EQ(compute_time_limits(s, white).budget_ms, 0);
 }
 
 TEST(TimeManager, ClockAndFixedTimeTogetherTakeTheTighterOfEach) {
-    auto s = clock_for(10000, 0, 20); // 9560 / 500 / 350
+    auto s = clock_for(10000, 0, 20); // 9560 / 1250 / 300
     s.move_time = 300;                // 290 / 290 / 203
     auto l = compute_time_limits(s, white);
     EXPECT_EQ(l.available_ms, 290);
     EXPECT_EQ(l.budget_ms, 290);
     EXPECT_EQ(l.soft_limit_ms, 203);
-    s = clock_for(1000, 0, 20); // 560 / 50 / 35
+    s = clock_for(1000, 0, 20); // 560 / 125 / 30
     s.move_time = 5000;         // 4990 / 4990 / 3493
     l = compute_time_limits(s, white);
     EXPECT_EQ(l.available_ms, 560);
-    EXPECT_EQ(l.budget_ms, 50);
-    EXPECT_EQ(l.soft_limit_ms, 35);
+    EXPECT_EQ(l.budget_ms, 125);
+    EXPECT_EQ(l.soft_limit_ms, 30);
 }
 
 TEST(TimeManager, TimeCountsFromTheGivenStart) {
@@ -117,40 +122,51 @@ TEST(TimeManager, OnlyTheSideToMovesClockCounts) {
     s.time_left[white] = 10000;
     s.time_left[black] = 1000;
     s.moves_to_go = 20;
-    EXPECT_EQ(compute_time_limits(s, white).budget_ms, 500);
-    EXPECT_EQ(compute_time_limits(s, black).budget_ms, 50);
+    EXPECT_EQ(compute_time_limits(s, white).budget_ms, 1250);
+    EXPECT_EQ(compute_time_limits(s, black).budget_ms, 125);
 }
 
-TEST(TimeManager, ExtensionGrantsTwiceTheElapsedTimeWhenTheHeadroomAllows) {
-    time_manager timer(clock_for(100000, 0, 20), white); // available 99560, budget 5000
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    auto const before = timer.current_limits();
-    ASSERT_TRUE(timer.extend());
-    auto const after = timer.current_limits();
-    std::int64_t const e = after.soft_limit_ms - before.soft_limit_ms;
-    EXPECT_GE(e, 20);
-    EXPECT_EQ(after.budget_ms - before.budget_ms, 2 * e);
-    EXPECT_EQ(after.available_ms, before.available_ms);
-    EXPECT_FALSE(timer.has_timed_out());
+// The scale of the soft limit: an unsettled search (a new best move, a small share of the nodes,
+// a falling score) gets more time, a settled one less, each within its bounds.
+TEST(TimeManager, ScaleFollowsHowSettledTheSearchIs) {
+    struct row {
+        unsigned stable;
+        double share;
+        int drop;
+        double expected;
+    };
+    for (auto const& r : {
+             row{0, 0.8, 0, 2.0},       // a new best move
+             row{3, 0.8, 0, 1.0},       // settled for three passes, an ordinary share
+             row{9, 0.8, 0, 0.8},       // long settled: the floor of stability
+             row{3, 1.0, 0, 0.75},      // every node on the best move
+             row{3, 0.0, 0, 1.75},      // a best move that took none: the ceiling of effort
+             row{3, 0.8, 30, 1.3},      // the score fell 30 cp
+             row{3, 0.8, 500, 1.5},     // the ceiling of the trend
+             row{3, 0.8, -500, 0.85},   // a rising score: the floor
+             row{0, 0.0, 500, 5.25},    // everything unsettled at once
+         }) {
+        EXPECT_NEAR(time_scale(r.stable, r.share, r.drop), r.expected, 1e-9)
+            << r.stable << " " << r.share << " " << r.drop;
+    }
 }
 
-TEST(TimeManager, ExtensionIsRefusedWithoutHeadroom) {
-    // movestogo 1: the budget is everything available, so there is nothing to grant.
-    time_manager timer(clock_for(5000, 0, 1), white);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    auto const before = timer.current_limits();
-    EXPECT_FALSE(timer.extend());
-    auto const after = timer.current_limits();
-    EXPECT_EQ(after.budget_ms, before.budget_ms);
-    EXPECT_EQ(after.soft_limit_ms, before.soft_limit_ms);
+TEST(TimeManager, ScaledSoftLimitStaysWithinTheBudget) {
+    // 10 s on the clock: soft 300, budget 1250. Scaled by 5 it would be 1500: the budget bounds it.
+    auto const earlier = time_manager::clock::now() - std::chrono::milliseconds(1300);
+    time_manager timer(clock_for(10000, 0, 20), white, earlier);
+    EXPECT_TRUE(timer.soft_limit_passed(5.0));
+    time_manager fresh(clock_for(10000, 0, 20), white,
+                       time_manager::clock::now() - std::chrono::milliseconds(400));
+    EXPECT_TRUE(fresh.soft_limit_passed(1.0));  // 400 >= 300
+    EXPECT_FALSE(fresh.soft_limit_passed(2.0)); // 400 < 600
 }
 
-TEST(TimeManager, ExtensionIsRefusedWhenHeadroomIsExactlyTwiceTheElapsedTime) {
-    // available 560, budget 50: headroom 510 is not more than 2e once 255 ms have passed.
-    time_manager timer(clock_for(1000, 0, 20), white);
-    std::this_thread::sleep_for(std::chrono::milliseconds(260));
-    EXPECT_FALSE(timer.extend());
-    EXPECT_EQ(timer.current_limits().budget_ms, 50);
+TEST(TimeManager, FixedMoveTimeIsNotScaled) {
+    // movetime 1000: soft 693, whatever the scale.
+    auto s = fixed_time(1000, 0);
+    time_manager timer(s, white, time_manager::clock::now() - std::chrono::milliseconds(700));
+    EXPECT_TRUE(timer.soft_limit_passed(3.0));
 }
 
 TEST(TimeManager, NoBudgetTimesOutAtOnce) {
@@ -160,9 +176,9 @@ TEST(TimeManager, NoBudgetTimesOutAtOnce) {
 }
 
 TEST(TimeManager, BudgetRunsOutAndRaisesTheFlag) {
-    time_manager timer(clock_for(1000, 0, 20), white); // budget 50 ms
+    time_manager timer(clock_for(1000, 0, 20), white); // budget 125 ms
     EXPECT_TRUE(times_out(timer));
-    EXPECT_GE(timer.elapsed_ms(), 50);
+    EXPECT_GE(timer.elapsed_ms(), 125);
 }
 
 TEST(TimeManager, EndingTheSearchWakesTheThreadAtOnce) {
