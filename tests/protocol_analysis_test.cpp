@@ -97,8 +97,9 @@ TEST(ProtocolAnalysis, PonderhitHandsTheSearchToTheClockOfItsGo) {
     // A move time of T gives a budget of T - 10 and starts no new depth after 70% of that.
     std::vector<row> const rows{
         {"go ponder movetime 2000", 200ms, "ponderhit", 1000ms, 1990ms},
-        // 40 s on the clock and no increment: a budget of 2000 ms.
-        {"go ponder wtime 40000 btime 40000", 200ms, "ponderhit", 1000ms, 2000ms},
+        // 40 s on the clock and no increment: a share of 2000 ms, so no new depth after 1200 ms
+        // scaled by 0.34 to 5.25, and none running past 5000 ms.
+        {"go ponder wtime 40000 btime 40000", 200ms, "ponderhit", 400ms, 5000ms},
         {"go ponder movetime 500", 420ms, "ponderhit", 0ms, 490ms},
         {"go ponder movetime 300", 600ms, "ponderhit", 0ms, 0ms},
         {"go ponder depth 3 movetime 5000", 400ms, "ponderhit", 0ms, 0ms},
