@@ -209,8 +209,8 @@ constexpr std::string_view links_prefix = "morvath-syzygy-";
 
 // Removes the folders of links that engines which are gone left behind (killed, they could not
 // clean up): each folder's name carries its engine's process number.
-void sweep_abandoned_folders(fs::path const& temporary) {
 #if MORVATH_RUNTIME_LIBRARIES
+void sweep_abandoned_folders(fs::path const& temporary) {
     std::error_code error;
     fs::directory_iterator entries(temporary, error);
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
@@ -224,10 +224,8 @@ void sweep_abandoned_folders(fs::path const& temporary) {
             fs::remove_all(entries->path(), ignored);
         }
     }
-#else
-    (void)temporary;
-#endif
 }
+#endif
 
 // A new private folder for the links to the tables, or an empty path when none can be made.
 fs::path make_private_folder() {
