@@ -287,9 +287,11 @@ TEST(ProtocolSession, ShutdownDuringASearchStillWritesItsBestMove) {
         SCOPED_TRACE(by_quit ? "quit" : "end of input");
         engine_session engine;
         start_long_search(engine);
-        // Queued behind the running search: dropped by the shutdown, never run.
+        // Queued behind the running search, and none of them stops it ("position" would, and
+        // the worker could then run the next "go" before the shutdown drops it): dropped by the
+        // shutdown, never run.
         engine.send("go depth 1");
-        engine.send("position startpos moves e2e4");
+        engine.send("setoption name MultiPV value 2");
         engine.send("go depth 1");
         auto const output = shut_down(engine, by_quit);
         EXPECT_EQ(std::count_if(output.begin(), output.end(),
