@@ -26,14 +26,31 @@
 
 namespace varnel::bitboard {
 
-// Population count and lowest set bit: single instructions where the build allows them, a
-// bit-scan instruction and an inline bit-parallel count in the baseline build (the compiler's
-// own fallback is a call into its support library, a table walk a byte at a time).
+// Population count and lowest set bit: single instructions where the build allows them, and in
+// the baseline build an inline bit-parallel count (the compiler's own fallback is a call into its
+// support library, a table walk a byte at a time) and a multiplication for the lowest bit.
 constexpr int bit_parallel_popcount(std::uint64_t x) {
     x -= (x >> 1) & 0x5555555555555555ull;                                // pairs
     x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull); // nibbles
     x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;                           // bytes
     return int((x * 0x0101010101010101ull) >> 56);                        // sum of the bytes
+}
+
+// The lowest set bit of a non-zero word without a bit-scan instruction: the bit alone, times a
+// de Bruijn sequence (each of its 64 six-bit windows is different), leaves that bit's window in
+// the top six bits, and a table turns the window back into the bit's index. The baseline build
+// needs it because GCC writes every form of its bit scan (__builtin_ctzll, std::countr_zero, even
+// __builtin_ffsll of a word it knows is not zero) as "rep bsf", which processors with BMI run as
+// tzcnt: the instruction the baseline build must not contain.
+inline constexpr std::uint64_t de_bruijn_sequence = 0x03F79D71B4CB0A89ull;
+inline constexpr std::array<std::uint8_t, 64> de_bruijn_bit_index = [] {
+    std::array<std::uint8_t, 64> index{};
+    for (int bit = 0; bit < 64; ++bit) index[(de_bruijn_sequence << bit) >> 58] = std::uint8_t(bit);
+    return index;
+}();
+
+constexpr int de_bruijn_lowest_bit(std::uint64_t x) {
+    return de_bruijn_bit_index[((x & (~x + 1)) * de_bruijn_sequence) >> 58];
 }
 
 inline int popcount(std::uint64_t x) {
@@ -47,11 +64,7 @@ inline square lowest_square(std::uint64_t x) {
     if constexpr (cpu::has_tzcnt) {
         return square(__builtin_ctzll(x));
     } else {
-        // The compiler would emit "rep bsf", which newer processors run as tzcnt; keep the
-        // baseline build free of it with a plain bit scan.
-        std::uint64_t index;
-        asm("bsfq %1, %0" : "=r"(index) : "rm"(x) : "cc");
-        return square(index);
+        return square(de_bruijn_lowest_bit(x));
     }
 }
 

@@ -1,7 +1,8 @@
 #include "eval/network_accumulator.h"
 
+#include "board/bitboard.h"
+
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #if defined(__AVX2__)
@@ -127,7 +128,7 @@ void network_accumulators::update(std::size_t index, std::size_t from, chessboar
     std::array<placed_t, 64> gone, came;
     int gone_count = 0, came_count = 0;
     for (std::uint64_t rest = changed; rest != 0; rest &= rest - 1) {
-        auto const s = square(std::countr_zero(rest));
+        auto const s = bitboard::lowest_square(rest);
         if (old.pieces[s] != none)
             gone[std::size_t(gone_count++)] = {old.pieces[s], (old.white_squares >> s) & 1 ? white : black, s};
         if (board.mailbox[s] != none)
@@ -164,7 +165,7 @@ int network_accumulators::evaluate(chessboard const& board) {
         entries[below].filled
             ? changed_squares(entries[below].pieces, entries[below].white_squares, board)
             : ~std::uint64_t(0);
-    int const own_count = std::popcount(own), parent_count = std::popcount(parent);
+    int const own_count = bitboard::popcount(own), parent_count = bitboard::popcount(parent);
     if (own_count <= parent_count && own_count <= most_changes) {
         if (own != 0) update(index, index, board, own);
     } else if (parent_count <= most_changes) {

@@ -1,7 +1,8 @@
 #include "eval/network_file.h"
 
+#include "board/bitboard.h"
+
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -39,7 +40,7 @@ bool hidden_size_allowed(std::uint32_t hidden) {
 int network_features(chessboard const& board, side perspective, std::array<int, 32>& out) {
     int n = 0;
     for (std::uint64_t rest = board.occupied().word; rest != 0 && n < 32; rest &= rest - 1) {
-        auto const s = square(std::countr_zero(rest));
+        auto const s = bitboard::lowest_square(rest);
         side const colour = board.side_bitboards[black].test(s) ? black : white;
         out[std::size_t(n++)] = network_feature(perspective, colour, board.mailbox[s], s);
     }

@@ -63,6 +63,21 @@ TEST(Popcount, BitParallelCountMatchesTheInstruction) {
     }
 }
 
+// The baseline build finds the lowest bit by multiplication; it must name every bit alone, and
+// the lowest one under any higher bits.
+TEST(LowestBit, DeBruijnMultiplicationMatchesTheInstruction) {
+    for (int bit = 0; bit < 64; ++bit) {
+        std::uint64_t const alone = std::uint64_t(1) << bit;
+        EXPECT_EQ(bitboard::de_bruijn_lowest_bit(alone), bit);
+        EXPECT_EQ(bitboard::de_bruijn_lowest_bit(~0ull << bit), bit);
+    }
+    std::uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 1000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        ASSERT_EQ(bitboard::de_bruijn_lowest_bit(x), __builtin_ctzll(x)) << std::hex << x;
+    }
+}
+
 TEST(Plain, FileShiftsDoNotWrap) {
     auto const edges = bitboard::file_a | bitboard::file_h;
     EXPECT_EQ(bitboard::file_h.east(), bitboard::plain());

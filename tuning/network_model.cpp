@@ -1,7 +1,8 @@
 #include "tuning/network_model.h"
 
+#include "board/bitboard.h"
+
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace varnel::tuning {
@@ -71,7 +72,7 @@ record_features features_of(training_record const& r) {
     bool const black_to_move = r[27] != 0;
     int index = 0;
     for (; occupied != 0 && index < 32; occupied &= occupied - 1, ++index) {
-        auto const s = square(std::countr_zero(occupied));
+        auto const s = bitboard::lowest_square(occupied);
         std::uint8_t const byte = r[std::size_t(8 + index / 2)];
         std::uint8_t const nibble = index % 2 ? byte >> 4 : byte & 15;
         auto const type = piece_type(nibble & 7);

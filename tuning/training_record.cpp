@@ -1,7 +1,8 @@
 #include "tuning/training_record.h"
 
+#include "board/bitboard.h"
+
 #include <algorithm>
-#include <bit>
 
 namespace varnel::tuning {
 
@@ -12,7 +13,7 @@ training_record encode_record(chessboard const& board, int score_white, std::uin
     for (int i = 0; i < 8; ++i) r[std::size_t(i)] = std::uint8_t(occupied >> (8 * i));
     int index = 0;
     for (std::uint64_t rest = occupied; rest != 0; rest &= rest - 1, ++index) {
-        auto const s = square(std::countr_zero(rest));
+        auto const s = bitboard::lowest_square(rest);
         bool const is_black = (board.side_bitboards[black].word >> s) & 1;
         auto const nibble = std::uint8_t(board.mailbox[s] | (is_black ? 8 : 0));
         r[std::size_t(8 + index / 2)] |= std::uint8_t(index % 2 ? nibble << 4 : nibble);
@@ -34,10 +35,10 @@ std::optional<training_position> decode_record(training_record const& r) {
     p.piece.fill(none);
     std::uint64_t occupied = 0;
     for (int i = 0; i < 8; ++i) occupied |= std::uint64_t(r[std::size_t(i)]) << (8 * i);
-    if (std::popcount(occupied) > 32 || r[26] > 2 || r[27] > 1) return std::nullopt;
+    if (bitboard::popcount(occupied) > 32 || r[26] > 2 || r[27] > 1) return std::nullopt;
     int index = 0;
     for (std::uint64_t rest = occupied; rest != 0; rest &= rest - 1, ++index) {
-        auto const s = std::size_t(std::countr_zero(rest));
+        auto const s = std::size_t(bitboard::lowest_square(rest));
         std::uint8_t const byte = r[std::size_t(8 + index / 2)];
         std::uint8_t const nibble = index % 2 ? byte >> 4 : byte & 15;
         if ((nibble & 7) > king) return std::nullopt;
