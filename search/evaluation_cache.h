@@ -5,6 +5,7 @@
 // one the evaluation gave for the full 64-bit key, so the cache never changes a search: it only
 // spares work. It is never cleared, because a position's static score never changes; a new game
 // or a cleared transposition cache leave it as it is. Owned by one searching thread.
+#include "dorn/prefetch.h"
 #include "dorn/zeroed_array.h"
 
 #include <cstddef>
@@ -32,8 +33,7 @@ class evaluation_cache {
     // Starts loading the key's slot: a lookup that misses the CPU cache costs the search more
     // than the evaluation's own arithmetic.
     void prefetch(std::uint64_t key) const {
-        slot_t const& s = slots[key & (slot_count - 1)];
-        asm volatile("prefetcht0 %0" : : "m"(s));
+        dorn::prefetch(slots[key & (slot_count - 1)]);
     }
 
   private:

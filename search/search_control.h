@@ -6,6 +6,7 @@
 #include "board/chessboard.h"
 #include "board/types.h"
 #include "dorn/fixed_capacity_vector.h"
+#include "dorn/prefetch.h"
 #include "search/evaluation_cache.h"
 #include "search/history.h"
 #include "search/scores.h"
@@ -168,12 +169,13 @@ class default_search_control {
                unsigned ply);
     // Starts loading the key's slots (transposition and evaluation), so that the probes a
     // little later find them in the CPU cache.
-    void prefetch(std::uint64_t key) const {
+    // Always inlined: else GCC 12 splits off the part after the early return as a function of
+    // its own, takes that function (a prefetch, no stores) for one without effects, and deletes
+    // the call, so the transposition slot's prefetch never runs.
+    [[gnu::always_inline]] void prefetch(std::uint64_t key) const {
         evaluations.prefetch(key);
         if (view.size == 0) return;
-        cache_cell const& entry = *view.slot(key);
-        // Written out: GCC 12 silently drops __builtin_prefetch of this address.
-        asm volatile("prefetcht0 %0" : : "m"(entry));
+        dorn::prefetch(*view.slot(key));
     }
 
   private:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Disassembles the built programs: the baseline ones must not contain a single POPCNT, TZCNT,
 # LZCNT, BMI or AVX instruction; the fast ones must really use population count and trailing-zero
-# count (and the AVX2 build its 256-bit registers).
+# count (and the AVX2 build its 256-bit registers); and every engine must prefetch both of a child
+# position's cache slots.
 set -euo pipefail
 bin=$1
 status=0
@@ -36,4 +37,26 @@ for program in "$bin"/morvath-perft "$bin"/morvath-perft-bmi2; do
   require "$program" tzcnt '^tzcnt '
 done
 [ -e "$bin/morvath-avx2" ] && require "$bin/morvath-perft" "256-bit OR" '^vpor .*%ymm'
+
+# The search prefetches a child's two cache slots together, the transposition slot and the
+# evaluation slot; a prefetch without a partner a few instructions away is one the compiler
+# dropped (GCC once deleted the transposition slot's, silently). Prints the prefetch count and
+# how many of them stand alone.
+prefetches() {
+  mnemonics "$1" | awk '{ n++ } $1 ~ /^prefetch/ { at[++k] = n }
+    END { alone = 0
+          for (i = 1; i <= k; i++)
+            if (!((i > 1 && at[i] - at[i - 1] <= 16) || (i < k && at[i + 1] - at[i] <= 16))) alone++
+          print k + 0, alone }'
+}
+for program in "$bin"/morvath-avx2 "$bin"/morvath-bmi2 "$bin"/morvath-base; do
+  [ -e "$program" ] || continue
+  read -r count alone < <(prefetches "$program")
+  if [ "$count" -gt 0 ] && [ "$alone" -eq 0 ]; then
+    echo "ok: $(basename "$program") prefetches the cache slots in pairs ($count prefetches)"
+  else
+    echo "FAIL: $(basename "$program") has $count prefetches, $alone of them without a partner"
+    status=1
+  fi
+done
 exit $status
