@@ -2,9 +2,12 @@
 # Disassembles the built programs: the baseline ones must not contain a single POPCNT, TZCNT,
 # LZCNT, BMI or AVX instruction; the fast ones must really use population count and trailing-zero
 # count (and the AVX2 build its 256-bit registers); and every engine must prefetch both of a child
-# position's cache slots.
+# position's cache slots (unless the second argument is "unchecked": a sanitizer build, whose
+# instrumentation stands between the two).
+#   tests/check_instructions.sh BIN_DIR [checked|unchecked]
 set -euo pipefail
 bin=$1
+prefetch_pairs=${2:-checked}
 status=0
 mnemonics() { objdump -d --no-show-raw-insn "$1" | awk -F'\t' 'NF >= 2 {split($2, w, " "); print w[1], $2}'; }
 
@@ -52,7 +55,9 @@ prefetches() {
 for program in "$bin"/morvath-avx2 "$bin"/morvath-bmi2 "$bin"/morvath-base; do
   [ -e "$program" ] || continue
   read -r count alone < <(prefetches "$program")
-  if [ "$count" -gt 0 ] && [ "$alone" -eq 0 ]; then
+  if [ "$prefetch_pairs" = unchecked ] && [ "$count" -gt 0 ]; then
+    echo "ok: $(basename "$program") prefetches ($count; pairs not checked in this build)"
+  elif [ "$count" -gt 0 ] && [ "$alone" -eq 0 ]; then
     echo "ok: $(basename "$program") prefetches the cache slots in pairs ($count prefetches)"
   else
     echo "FAIL: $(basename "$program") has $count prefetches, $alone of them without a partner"
