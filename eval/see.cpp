@@ -89,4 +89,53 @@ bool see(chessboard const& board, move m) {
     }
 }
 
+bool see_at_least(chessboard const& board, move m, int threshold) {
+    if (board.is_chess960_castling(m)) return threshold <= 0;
+    square const from = move_from(m);
+    square const to = move_to(m);
+    // The swap list kept as one running number: what the side to answer must win back.
+    int const taken = kind_of(m) == en_passant ? exchange_values[pawn] : exchange_values[board.mailbox[to]];
+    int swap = taken - threshold;
+    if (swap < 0) return false;
+    swap = exchange_values[board.mailbox[from]] - swap;
+    if (swap <= 0) return true;
+
+    bitboard::rotated occupancy = board.occupancy;
+    std::array<bitboard::plain, 7> pieces = board.piece_bitboards;
+    occupancy.unset(from);
+    pieces[board.mailbox[from]].unset(from);
+    side c = board.side_bitboards[white].test(from) ? white : black;
+    bool result = true;
+    auto const cheapest = [&](side s, piece_type& type) -> bitboard::plain {
+        for (piece_type p : attack_order) {
+            auto const found = attackers_of(p, s, to, occupancy, pieces, board.side_bitboards[s]);
+            if (found) {
+                type = p;
+                return found;
+            }
+        }
+        type = none;
+        return {};
+    };
+    for (;;) {
+        c = opponent(c);
+        piece_type type;
+        auto const found = cheapest(c, type);
+        if (type == none) break;
+        result = !result;
+        if (type == king) {
+            // The king may take only where nothing of the other side's recaptures.
+            piece_type other;
+            cheapest(opponent(c), other);
+            return other != none ? !result : result;
+        }
+        swap = exchange_values[type] - swap;
+        if (swap < int(result)) break;
+        square const a = found.lowest();
+        occupancy.unset(a);
+        pieces[type].unset(a);
+    }
+    return result;
+}
+
 } // namespace varnel::eval

@@ -17,4 +17,12 @@ inline constexpr std::array<piece_type, 6> attack_order{pawn, knight, bishop, ro
 // destination.
 bool see(chessboard const& board, move m);
 
+// The values the threshold form of the exchange counts in, on the evaluation's scale.
+inline constexpr std::array<int, 7> exchange_values{140, 440, 460, 680, 1320, 0, 0};
+
+// True when the exchange started by the legal move m gains at least `threshold` for the side
+// making it, in exchange_values (a negative threshold allows a loss of that much). The king never
+// captures into a defended square.
+bool see_at_least(chessboard const& board, move m, int threshold);
+
 } // namespace varnel::eval

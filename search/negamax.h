@@ -1,7 +1,9 @@
 #pragma once
-// The tree search: fail-hard alpha-beta in negamax form, with draw detection, cache cut-offs,
-// tablebase probes, razoring, static and real null moves, check and single-reply extensions, futility, late-move
-// reductions and principal-variation probes. Leaves go to the quiescence search.
+// The tree search: fail-soft principal-variation search in negamax form, with draw detection,
+// cache cut-offs away from the principal variation, tablebase probes, reverse futility, razoring
+// and the null move, check and single-reply extensions, internal iterative reduction, late-move,
+// futility, history and exchange pruning, and late-move reductions. Leaves go to the quiescence
+// search.
 #include "board/chessboard.h"
 #include "eval/see.h"
 #include "search/search_control.h"
@@ -71,158 +73,158 @@ std::optional<tablebase_value_t> probe_tablebases(Board const& board, Control& c
     return std::nullopt;
 }
 
-// Searches `board` to the remaining `depth`; the node's ply is max_depth - depth. The board is
-// restored on every normal return; after an abort it is left wherever the line stood.
-template <class Board, class Control, class Window, class Abort>
-int negamax(Board& board, Control& control, Window window, Abort abort, unsigned depth,
-            unsigned max_depth) {
-    auto [alpha, beta] = window;
-    unsigned const ply = max_depth - depth;
-    bool const root = depth == max_depth;
+// The values of a node that take the place of a static evaluation where there is none (in check).
+inline constexpr int no_static_eval = -full_window;
+
+// Whether the side to move has a piece other than pawns and king: without one, zugzwang is
+// common and a null move proves nothing.
+template <class Board>
+bool has_officers(Board const& board, side s) {
+    return (board.pieces(s, knight) | board.pieces(s, bishop) | board.pieces(s, rook) |
+            board.pieces(s, queen))
+               .any();
+}
+
+// One node of the tree search, fail-soft: the value returned may lie outside the window, and is
+// then a bound on the position's value. `cut_node` marks a zero-window node expected to fail
+// high; `excluded` is a move the node leaves out (a singular-extension test: the node then
+// neither reads a cut-off from the cache nor stores into it).
+template <class Board, class Control, class Abort>
+int search_node(Board& board, Control& control, int alpha, int beta, Abort abort, int depth,
+                unsigned ply, bool cut_node, move excluded) {
+    bool const root = ply == 0;
+    bool const pv_node = std::int64_t(beta) - std::int64_t(alpha) > 1;
+    auto const& p = control.parameters;
 
     count_one(control.traversed_nodes);
 
-    // 1. Draws by rule.
+    // 1. Draws by rule, and mate distance: no line from here can beat a mate already found
+    // nearer the root.
     if (!root) {
         if (board.halfmove_clock > 99) return 0;
         if (is_repetition(board)) return 0;
         if (Control::is_insufficient_material(board)) return 0;
+        alpha = std::max(alpha, int(ply) - mate_score);
+        beta = std::min(beta, mate_score - int(ply) - 1);
+        if (alpha >= beta) return alpha;
     }
 
     // Extensions could carry a line past what the per-ply tables hold; the last ply they can
     // serve (its PV row needs the row behind it) is scored statically.
     if (ply + 1 >= max_ply) return control.static_eval(board);
 
-    // A root limited to some of its moves ("go searchmoves") has a value of its own, which the
-    // cache must neither answer nor keep.
+    // A root limited to some of its moves ("go searchmoves", the later lines of MultiPV) has a
+    // value of its own, which the cache must neither answer nor keep.
     bool const restricted_root = root && !control.root_moves.empty();
+    bool const keeps_cache = !restricted_root && excluded == 0;
 
-    // 2. Cache cut-offs. The slot is read once here; the later probes (move ordering, the
-    // reduction of unknown positions) answer from this copy, read again only after the null-move
-    // search, the one search in between that can store into it.
+    // 2. The cache: its move leads the ordering; away from the principal variation its value
+    // settles the node when it was searched at least as deep. The root is never answered from
+    // it: its move must come from a search that saw the game's repetitions.
     auto slot = control.read_slot(board);
-    move best_move = 0;
-    auto hit = restricted_root ? decltype(control.probe(slot, board, 0)){}
-                               : control.probe(slot, board, static_cast<unsigned char>(depth));
-    // At the root a cached move can become the answer, so it must be legal here: with several
-    // threads writing the cache, and with key collisions, an entry is only as good as its key.
-    if (root && hit && hit->bound != upper) {
-        move_list const legal = board.list_moves();
-        if (std::find(legal.begin(), legal.end(), hit->best_move) == legal.end()) hit.reset();
-    }
-    if (hit) {
-        int const v = from_cache_score(hit->score, ply);
-        switch (hit->bound) {
-        case lower:
-            if (v >= beta) return beta;
-            if (v > alpha) {
-                best_move = hit->best_move;
-                // A tablebase bound carries no move, and a line must not end in the null move.
-                if (hit->best_move != 0) control.handle_new_best_move(hit->best_move, ply);
-                alpha = v;
-            }
-            break;
-        case upper:
-            if (v < beta && v <= alpha) return alpha;
-            break;
-        case exact:
-            if (alpha < v && v < beta && hit->best_move != 0)
-                control.handle_new_best_move(hit->best_move, ply);
-            return v;
-        default:
-            break;
-        }
+    auto const found = excluded != 0 ? decltype(control.probe(slot, board, 0)){}
+                                     : control.probe(slot, board, 0);
+    bool const has_hit = found.has_value();
+    cache_hit const hit = found.value_or(cache_hit{0, 255, 0, 0});
+    move const cache_move = hit.best_move;
+    int const cache_score = from_cache_score(hit.score, ply);
+    if (has_hit && !pv_node && int(hit.depth) >= depth) {
+        if (hit.bound == exact || (hit.bound == lower && cache_score >= beta) ||
+            (hit.bound == upper && cache_score <= alpha))
+            return cache_score;
     }
 
     // 3. Leaves go to the quiescence search.
-    if (depth == 0) return control.quiescent_search(board, {alpha, beta}, ply);
+    if (depth <= 0) return control.quiescent_search(board, {alpha, beta}, ply);
 
     if (abort()) throw search_aborted_exception{};
 
     // Tablebases, right after a capture or a pawn move (the clock at 0 is what their verdict
     // assumes): a win or a loss bounds the node's value, a draw settles it.
-    if (control.tablebases.pieces != 0 && !root && board.halfmove_clock == 0 &&
-        depth >= control.tablebases.depth) {
+    if (control.tablebases.pieces != 0 && !root && excluded == 0 && board.halfmove_clock == 0 &&
+        depth >= int(control.tablebases.depth)) {
         if (auto const answer = probe_tablebases(board, control, ply)) {
             auto const [v, bound] = *answer;
             if (bound == exact || (bound == lower ? v >= beta : v <= alpha)) {
-                control.store(board, v, 0, bound, std::min(depth + 6, 255u), ply);
-                return bound == exact ? v : bound == lower ? beta : alpha;
+                control.store(board, v, 0, bound, unsigned(std::min(depth + 6, 255)), ply);
+                return v;
             }
         }
     }
-
-    control.move_counts[ply] = 0;
-    int const static_score = control.static_eval(board);
-    control.static_evals[ply] = static_score;
 
     side const us = board.side_to_move;
     bool const in_check = board.in_check();
-    bool const pv_node = std::int64_t(beta) - std::int64_t(alpha) > 1;
+    control.move_counts[ply] = 0;
+    if (ply + 2 < max_ply) control.killer_moves[ply + 2] = {};
 
-    // 4. Pruning before any move is searched: razoring, the static null move and the null move.
-    if (!pv_node) {
-        if (depth <= 4 && static_score + control.razoring_margins[depth] <= alpha) {
-            int const t = alpha - control.razoring_margins[depth];
-            if (control.quiescent_search(board, {t, t + 1}, ply) <= t) return alpha;
+    // 4. The static evaluation, refined by the cache's bound where that says more; none in check.
+    int static_score = no_static_eval;
+    int eval = no_static_eval;
+    if (!in_check) {
+        static_score = control.static_eval(board);
+        eval = static_score;
+        if (has_hit && !is_mate_score(cache_score) && !is_tablebase_score(cache_score) &&
+            (hit.bound == exact || (hit.bound == lower && cache_score > eval) ||
+             (hit.bound == upper && cache_score < eval)))
+            eval = cache_score;
+    }
+    control.static_evals[ply] = static_score;
+    // Better than two plies ago, same side to move: the pruning below trusts such a node less.
+    bool const improving = !in_check && ply >= 2 && control.static_evals[ply - 2] != no_static_eval &&
+                           static_score > control.static_evals[ply - 2];
+
+    // 5. Pruning before any move is searched: reverse futility, razoring and the null move.
+    if (!pv_node && !in_check && excluded == 0) {
+        if (depth <= p.reverse_futility_depth && eval < mate_range_low / 2 &&
+            std::int64_t(eval) - p.reverse_futility_margin * (depth - improving) >= beta)
+            return eval;
+        if (depth <= p.razoring_depth &&
+            std::int64_t(eval) + p.razoring_margin * depth < std::int64_t(alpha)) {
+            int const v = control.quiescent_search(board, {alpha, alpha + 1}, ply);
+            if (v <= alpha) return v;
         }
-        auto const officers = (board.pieces(us, knight) | board.pieces(us, bishop) |
-                               board.pieces(us, rook) | board.pieces(us, queen))
-                                  .count();
-        if (officers > 1) {
-            if (depth <= 4 && !in_check &&
-                static_score - control.static_null_margins[depth] > alpha)
-                return alpha + 1;
-            unsigned const r = control.null_move_reductions[std::min(depth, 31u)];
-            bool const after_null =
-                !board.move_history.empty() && is_null_move(board.move_history.back());
-            if (r > 0 && depth > r && ply > 0 && !after_null && !in_check && static_score >= beta) {
-                auto const saved = board.do_nullmove();
-                int const v = -negamax(board, control, Window{-beta, -beta + 1}, abort,
-                                       depth - 1 - r, max_depth - r);
-                board.undo_nullmove(saved);
-                if (v >= beta) return beta;
-                slot = control.read_slot(board);
-            }
+        bool const after_null = !board.move_history.empty() && is_null_move(board.move_history.back());
+        if (depth >= 3 && !after_null && eval >= beta && static_score >= beta - 20 * depth &&
+            has_officers(board, us) && beta > -mate_range_low) {
+            int const r = 3 + depth / 3 + std::min((eval - beta) / p.null_move_eval_divisor, 3);
+            auto const saved = board.do_nullmove();
+            int const v = -search_node(board, control, -beta, -beta + 1, abort, depth - 1 - r,
+                                       ply + 1, !cut_node, 0);
+            board.undo_nullmove(saved);
+            // A mate found behind a pass is no proof of one.
+            if (v >= beta) return v >= mate_range_low ? beta : v;
+            slot = control.read_slot(board);
         }
     }
 
-    // 5. The moves, in search order. A restricted root's list is already the legal moves it may
+    // 6. The moves, in search order. A restricted root's list is already the legal moves it may
     // search, in generation order.
     move_list moves = restricted_root ? control.root_moves : board.list_moves();
     if (moves.empty()) {
         count_one(control.nodes);
         return in_check ? int(ply) - mate_score : 0;
     }
+    if (excluded != 0 && moves.size() == 1) return alpha;
     typename Control::deferred_quiet_sort quiets;
     typename Control::ordered_moves_t ordered{};
-    if (moves.size() > 1) {
-        auto const known = control.probe(slot, board, 0);
-        ordered =
-            control.order_moves(moves, board, ply, known ? known->best_move : move(0), quiets);
-    }
+    if (moves.size() > 1) ordered = control.order_moves(moves, board, ply, cache_move, quiets);
 
-    // 6. Extensions for a check or a single reply; a position the cache has never seen is
-    // searched one ply shallower.
-    unsigned const store_depth = depth;
-    if (in_check || moves.size() == 1) {
-        ++depth;
-        ++max_depth;
-    }
-    if (!restricted_root && moves.size() > 1 && depth > 1 && !control.probe(slot, board, 0)) {
-        --depth;
-        --max_depth;
-    }
+    // 7. Extensions for a check or a single reply; a node the cache knows no move for, where one
+    // matters, is searched a ply shallower (its ordering is a guess).
+    int const store_depth = depth;
+    if (in_check || moves.size() == 1) ++depth;
+    if (depth >= p.iir_depth && cache_move == 0 && (pv_node || cut_node) && !restricted_root) --depth;
 
-    auto& pv_row = control.pv_table[ply];
-    auto& child_row = control.pv_table[ply + 1];
-    auto const& killers = control.killer_moves[ply];
-    std::uint8_t bound = upper;
+    auto& killers = control.killer_moves[ply];
+    int best_score = -full_window;
+    move best_move = 0;
     move_list quiets_tried;
+    bool skip_quiets = false;           // late-move pruning: the rest are quiets not worth a search
+    bool skip_quiet_non_checks = false; // futility: nor are the rest that give no check
+    bool const may_prune = has_officers(board, us);
 
-    // 7. The move loop: futility, late-move reductions and principal-variation probes. Each
-    // child's cache slot starts loading one move ahead, while this node still weighs the move
-    // before and searches it.
+    // 8. The move loop. Each child's cache slot starts loading one move ahead, while this node
+    // still weighs the move before and searches it.
     quiets.settle(moves, 0);
     control.prefetch(board.likely_key_after(moves[0]));
     std::uint64_t root_nodes_before = root ? control.visited_nodes() : 0;
@@ -232,97 +234,135 @@ int negamax(Board& board, Control& control, Window window, Abort abort, unsigned
             quiets.settle(moves, i + 1);
             control.prefetch(board.likely_key_after(moves[i + 1]));
         }
-        child_row.clear();
-        unsigned const k = ++control.move_counts[ply];
-        bool const has_pv = !pv_row.empty();
-        bool const killer = m == killers[0] || m == killers[1];
-
-        // Whether the move holds its ground in the exchange: known from ordering for captures,
-        // otherwise tested the first time it matters.
+        if (m == excluded) continue;
         bool const capture = board.is_capture(m);
-        std::optional<bool> known_safe;
-        if (capture && i >= ordered.safe_begin) known_safe = i < ordered.safe_end;
-        auto const safe = [&] {
-            if (!known_safe) known_safe = eval::see(board, m);
-            return *known_safe;
+        bool const quiet = !capture && kind_of(m) != promotion;
+        bool const killer = m == killers[0] || m == killers[1];
+        if (quiet && !killer && (skip_quiets || (skip_quiet_non_checks && !board.would_check(m))))
+            continue;
+        unsigned const k = control.move_counts[ply] + 1;
+        int const history = quiet ? control.history.get(us, board.mailbox[move_from(m)], move_to(m)) : 0;
+        int const base_reduction = control.late_move_reductions[std::min(depth, 63)][std::min(k, 63u)];
+
+        // Moves not worth a search, once one line keeps the node from being lost: late quiets,
+        // quiets that cannot lift a hopeless node, quiets the history condemns, and moves that
+        // lose too much in the exchange.
+        if (!root && best_score > -mate_range_low && may_prune) {
+            int const lmr_depth = std::max(depth - 1 - base_reduction, 0);
+            if (quiet && !killer) {
+                if (depth <= p.late_move_depth &&
+                    k > unsigned((p.late_move_base + depth * depth) / (2 - improving))) {
+                    skip_quiets = true;
+                    continue;
+                }
+                // A check may be the start of an attack the evaluation cannot see.
+                if (!board.would_check(m)) {
+                    if (!in_check && lmr_depth <= p.futility_depth &&
+                        std::int64_t(eval) + p.futility_base + p.futility_margin * lmr_depth <=
+                            alpha) {
+                        skip_quiet_non_checks = true;
+                        continue;
+                    }
+                    if (lmr_depth <= p.history_pruning_depth &&
+                        history < -p.history_pruning_margin * depth)
+                        continue;
+                }
+                if (lmr_depth <= p.see_quiet_depth &&
+                    !eval::see_at_least(board, m, -p.see_quiet_margin * lmr_depth))
+                    continue;
+            } else if (capture && depth <= p.see_capture_depth &&
+                       !eval::see_at_least(board, m, -p.see_capture_margin * depth)) {
+                continue;
+            }
+        }
+
+        control.move_counts[ply] = k;
+        bool const losing_capture = capture && i >= ordered.safe_end;
+        int const new_depth = depth - 1;
+        auto const child = [&](int a, int b, int d, bool cut) {
+            return -search_node(board, control, a, b, abort, d, ply + 1, cut, 0);
         };
-        bool const tactical =
-            (kind_of(m) == promotion || capture || board.would_check(m)) && safe();
 
-        int score;
-        bool settled = false; // by futility, unsearched, or by a search below
-        if (depth <= 3 && !pv_node) {
-            if (static_score + control.futility_margins[depth] < alpha && !tactical && !killer) {
-                score = alpha;
-                settled = true;
-            } else if (static_score - control.futility_cutoff_margins[depth] > alpha && !in_check &&
-                       safe()) {
-                score = alpha + 1;
-                settled = true;
-            }
+        control.pv_table[ply + 1].clear();
+        auto const undo = board.do_move(m);
+        bool const gives_check = board.in_check();
+        int score = -full_window;
+        // Late moves first with a zero window and, the quiet ones and losing captures, a
+        // reduction by a log formula, smaller for what promises more; a move that beats alpha
+        // anyway is searched again at full depth, and at a PV node then with the full window.
+        if (depth >= 2 && k > 1 + unsigned(root) && (quiet || losing_capture)) {
+            int r = base_reduction;
+            r += !pv_node;
+            r += cut_node;
+            r -= improving;
+            r -= killer;
+            r -= gives_check;
+            if (quiet) r -= history / p.history_reduction_divisor;
+            int const reduced = std::clamp(new_depth - r, 1, new_depth);
+            score = child(-alpha - 1, -alpha, reduced, true);
+            if (score > alpha && reduced < new_depth)
+                score = child(-alpha - 1, -alpha, new_depth, !cut_node);
+        } else if (!pv_node || k > 1) {
+            score = child(-alpha - 1, -alpha, new_depth, !cut_node);
         }
+        if (pv_node && (k == 1 || (score > alpha && (root || score < beta))))
+            score = child(-beta, -alpha, new_depth, false);
+        board.undo_move(undo);
 
-        bool const searched = !settled;
-        if (!settled && k > 1 && !in_check && !tactical) {
-            unsigned const r = control.late_move_reductions[std::min(depth, 31u)][std::min(k, 31u)];
-            if (r > 0) {
-                auto const undo = board.do_move(m);
-                score = -negamax(board, control, Window{-alpha - 1, -alpha}, abort, depth - 1 - r,
-                                 max_depth - r);
-                board.undo_move(undo);
-                settled = score <= alpha;
-            }
-        }
-        if (!settled && depth > 2 && has_pv && pv_node) {
-            auto const undo = board.do_move(m);
-            score =
-                -negamax(board, control, Window{-alpha - 1, -alpha}, abort, depth - 1, max_depth);
-            board.undo_move(undo);
-            settled = score <= alpha;
-        }
-        if (!settled) {
-            auto const undo = board.do_move(m);
-            score = -negamax(board, control, Window{-beta, -alpha}, abort, depth - 1, max_depth);
-            board.undo_move(undo);
-        }
         if (root) {
             std::uint64_t const now = control.visited_nodes();
             control.root_move_nodes[move_from(m) * 64 + move_to(m)] += now - root_nodes_before;
             root_nodes_before = now;
         }
 
-        // 8. A cut-off teaches the ordering tables and is stored as a lower bound: a quiet move
-        // that cuts gains history, the quiet moves tried before it lose as much.
-        // Only a move that was searched teaches the history.
-        bool const quiet = !capture && kind_of(m) != promotion && searched;
-        if (score >= beta) {
-            child_row.clear();
-            if (quiet) {
-                int const bonus = history_bonus(store_depth);
-                control.history.update(us, board.mailbox[move_from(m)], move_to(m), bonus);
-                for (move q : quiets_tried)
-                    control.history.update(us, board.mailbox[move_from(q)], move_to(q), -bonus);
-                auto& pair = control.killer_moves[ply];
-                pair[1] = pair[0];
-                pair[0] = m;
+        if (score > best_score) {
+            best_score = score;
+            if (score > alpha) {
+                best_move = m;
+                if (pv_node) control.handle_new_best_move(m, ply);
+                // 9. A cut-off teaches the ordering tables: a quiet move that cuts gains history,
+                // the quiet moves tried before it lose as much.
+                if (score >= beta) {
+                    if (quiet) {
+                        int const bonus = history_bonus(unsigned(store_depth));
+                        control.history.update(us, board.mailbox[move_from(m)], move_to(m), bonus);
+                        for (move q : quiets_tried)
+                            control.history.update(us, board.mailbox[move_from(q)], move_to(q),
+                                                   -bonus);
+                        if (killers[0] != m) {
+                            killers[1] = killers[0];
+                            killers[0] = m;
+                        }
+                    }
+                    break;
+                }
+                alpha = score;
             }
-            if (!restricted_root) control.store(board, beta, m, lower, store_depth, ply);
-            return beta;
         }
         if (quiet) quiets_tried.push_back(m);
-        if (score > alpha) {
-            control.handle_new_best_move(m, ply);
-            alpha = score;
-            best_move = m;
-            bound = exact;
-        } else {
-            child_row.clear();
-        }
     }
 
-    // 9. No cut-off: the node's value is exact if a move raised alpha, an upper bound otherwise.
-    if (!restricted_root) control.store(board, alpha, best_move, bound, store_depth, ply);
-    return alpha;
+    // Every move was left out: the excluded one alone held the node.
+    if (best_score == -full_window) return alpha;
+
+    // 10. The node's value: a lower bound after a cut-off, exact where a move of a PV node raised
+    // alpha, an upper bound otherwise.
+    if (keeps_cache) {
+        std::uint8_t const bound = best_score >= beta             ? lower
+                                   : pv_node && best_move != 0 ? exact
+                                                                : upper;
+        control.store(board, best_score, best_move, bound, unsigned(store_depth), ply);
+    }
+    return best_score;
+}
+
+// Searches `board` to the remaining `depth`; the node's ply is max_depth - depth. The board is
+// restored on every normal return; after an abort it is left wherever the line stood.
+template <class Board, class Control, class Window, class Abort>
+int negamax(Board& board, Control& control, Window window, Abort abort, unsigned depth,
+            unsigned max_depth) {
+    return search_node(board, control, window.alpha, window.beta, abort, int(depth),
+                       max_depth - depth, false, move(0));
 }
 
 } // namespace varnel::algorithm::detail

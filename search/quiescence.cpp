@@ -36,45 +36,36 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
     if (is_insufficient_material(board)) return 0;
     if (ply > seldepth.load(std::memory_order_relaxed))
         seldepth.store(ply, std::memory_order_relaxed);
+    if (ply + 1 >= max_ply) return static_eval(board);
 
     if (auto const hit = cached_eval(board, 0)) {
         int const v = from_cache_score(hit->score, ply);
-        switch (hit->bound) {
-        case lower:
-            if (v >= beta) return beta;
-            alpha = std::max(alpha, v);
-            break;
-        case upper:
-            if (v < beta && v <= alpha) return alpha;
-            break;
-        case exact:
+        if (hit->bound == exact || (hit->bound == lower && v >= beta) ||
+            (hit->bound == upper && v <= alpha))
             return v;
-        default:
-            break;
-        }
     }
 
-    int const stand_pat = static_eval(board);
+    // Out of check the side to move may stand on its evaluation instead of capturing; in check it
+    // must answer with any of its moves, and has none when mated.
     bool const in_check = board.in_check();
-    if (!in_check) {
-        if (stand_pat >= beta) return beta;
-        alpha = std::max(alpha, stand_pat);
-        // Hopeless even if the best capture came for free: known before listing any move.
-        if (stand_pat + quiescence_delta_margin < alpha) return stand_pat;
-    }
-
-    move_list moves = board.list_noisy_moves();
-    if (moves.empty() && in_check) {
-        // No capture answers the check: every evasion is searched, unsorted, so that a mate is
-        // seen.
+    int best = int(ply) - mate_score;
+    int stand_pat = 0;
+    move_list moves;
+    if (in_check) {
         moves = board.list_moves();
         if (moves.empty()) {
             count_one(nodes);
-            return int(ply) - mate_score;
+            return best;
         }
+        // Captures first, then the quiet escapes, each in generation order.
+        std::stable_partition(moves.begin(), moves.end(),
+                              [&board](move m) { return board.is_capture(m); });
     } else {
-        // In check, captures that answer it are held to the same test.
-        if (stand_pat + quiescence_delta_margin < alpha) return stand_pat;
+        stand_pat = static_eval(board);
+        if (stand_pat >= beta) return stand_pat;
+        alpha = std::max(alpha, stand_pat);
+        best = stand_pat;
+        moves = board.list_noisy_moves();
         std::sort(moves.begin(), moves.end(), quiescence_order{board, *piece_square_tables});
     }
 
@@ -84,14 +75,31 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
     for (std::size_t i = 0; i < moves.size(); ++i) {
         move const m = moves[i];
         if (i + 1 < moves.size()) prefetch(board.likely_key_after(moves[i + 1]));
-        if (!in_check && !eval::see(board, m)) continue;
+        if (!in_check) {
+            // A capture that loses material, or one that even won outright would leave the side
+            // short of alpha, is not searched.
+            if (!eval::see(board, m)) continue;
+            if (kind_of(m) != promotion) {
+                int const gain = kind_of(m) == en_passant
+                                     ? eval::exchange_values[pawn]
+                                     : eval::exchange_values[board.mailbox[move_to(m)]];
+                int const hope = stand_pat + parameters.quiescence_futility_margin + gain;
+                if (hope <= alpha) {
+                    best = std::max(best, hope);
+                    continue;
+                }
+            }
+        }
         auto const undo = board.do_move(m);
         int const v = -quiescent_search(board, {-beta, -alpha}, ply + 1);
         board.undo_move(undo);
-        if (v >= beta) return beta;
-        alpha = std::max(alpha, v);
+        if (v > best) {
+            best = v;
+            if (v >= beta) break;
+            alpha = std::max(alpha, v);
+        }
     }
-    return alpha;
+    return best;
 }
 
 } // namespace varnel

@@ -1,66 +1,20 @@
 #include "search/search_control.h"
 
+#include <algorithm>
+#include <cmath>
+
 
 namespace varnel {
-namespace {
-
-// Late-move reductions by depth row and move number: each row is a step function, given as
-// (first move number, reduction) steps.
-constexpr std::array<std::array<std::uint8_t, 32>, 32> compute_late_move_reductions() {
-    struct step {
-        int from_move;
-        std::uint8_t reduction;
-    };
-    auto row = [](std::initializer_list<step> steps) {
-        std::array<std::uint8_t, 32> r{};
-        for (int k = 0; k < 32; ++k)
-            for (auto s : steps)
-                if (k >= s.from_move) r[k] = s.reduction;
-        return r;
-    };
-    std::array<std::array<std::uint8_t, 32>, 32> t{};
-    for (int d = 0; d < 32; ++d) {
-        if (d <= 1)
-            t[d] = row({});
-        else if (d == 2)
-            t[d] = row({{5, 1}});
-        else if (d == 3)
-            t[d] = row({{3, 1}, {15, 2}});
-        else if (d <= 6)
-            t[d] = row({{3, 1}, {10, 2}});
-        else if (d == 7)
-            t[d] = row({{3, 1}, {5, 2}});
-        else if (d <= 9)
-            t[d] = row({{1, 1}, {5, 2}});
-        else if (d <= 19)
-            t[d] = row({{1, 1}, {3, 2}});
-        else if (d <= 24)
-            t[d] = row({{1, 1}, {3, 2}, {13, 3}});
-        else if (d <= 27)
-            t[d] = row({{1, 1}, {3, 2}, {6, 3}});
-        else if (d == 28)
-            t[d] = row({{1, 1}, {3, 2}, {6, 3}, {13, 4}});
-        else if (d == 29)
-            t[d] = row({{1, 2}, {4, 3}, {9, 4}});
-        else
-            t[d] = row({{1, 2}, {4, 3}, {9, 4}, {25, 5}});
-    }
-    return t;
+default_search_control::default_search_control() {
+    for (int d = 0; d < 64; ++d)
+        for (int k = 0; k < 64; ++k)
+            late_move_reductions[d][k] =
+                d == 0 || k == 0
+                    ? 0
+                    : std::uint8_t(std::max(0.0, parameters.reduction_base +
+                                                     std::log(d) * std::log(k) /
+                                                         parameters.reduction_divisor));
 }
-
-constexpr std::array<std::uint8_t, 32> compute_null_move_reductions() {
-    std::array<std::uint8_t, 32> t{};
-    for (int d = 3; d <= 27; ++d) t[d] = 2;
-    t[28] = t[29] = 3;
-    t[30] = t[31] = 4;
-    return t;
-}
-
-} // namespace
-
-default_search_control::default_search_control()
-    : late_move_reductions(compute_late_move_reductions()),
-      null_move_reductions(compute_null_move_reductions()) {}
 
 void default_search_control::store(chessboard const& board, int score, move best,
                                    std::uint8_t bound, unsigned depth, unsigned ply) {

@@ -10,6 +10,7 @@
 #include "search/evaluation_cache.h"
 #include "search/history.h"
 #include "search/scores.h"
+#include "search/search_parameters.h"
 #include "search/transposition_cache.h"
 
 #include <array>
@@ -36,14 +37,10 @@ class default_search_control {
 
     default_search_control();
 
-    // Constant tuning tables: every engine starts with the same image of them.
-    std::array<std::array<std::uint8_t, 32>, 32> late_move_reductions;
-    std::array<std::uint8_t, 32> null_move_reductions;
-    int quiescence_delta_margin = 1556;
-    std::array<int, 4> futility_margins{0, 122, 227, 382};
-    std::array<int, 4> futility_cutoff_margins{0, 109, 598, 1103};
-    std::array<int, 5> razoring_margins{0, 704, 1144, 1228, 1464};
-    std::array<int, 5> static_null_margins{0, 283, 434, 922, 2203};
+    // The search's constants (search/search_parameters.h), and the late-move reductions they
+    // give by [depth][move number], both capped at 63.
+    search_parameters parameters;
+    std::array<std::array<std::uint8_t, 64>, 64> late_move_reductions;
 
     // The ordering tables (history, killer_moves) and the per-ply stack (static_evals,
     // move_counts, and pv_table below).

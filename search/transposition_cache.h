@@ -74,6 +74,7 @@ struct cache_hit {
     int score;
     std::uint8_t bound;
     move best_move;
+    std::uint8_t depth = 0;
 };
 
 // The slot of a key in a cache of 2^index_bits entries (the shift count taken modulo 64).
@@ -85,7 +86,7 @@ constexpr std::uint64_t cache_slot(std::uint64_t key, int index_bits) {
 constexpr std::optional<cache_hit> cache_match(cache_entry const& entry, std::uint64_t key,
                                                unsigned depth) {
     if (entry.depth < depth || entry.key != key) return std::nullopt;
-    return cache_hit{entry.score, entry.bound, entry.best_move};
+    return cache_hit{entry.score, entry.bound, entry.best_move, entry.depth};
 }
 
 constexpr int to_cache_score(int score, unsigned ply) {

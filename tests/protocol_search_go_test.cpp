@@ -40,7 +40,7 @@ TEST(ProtocolSearch, MatesAreReportedInMoves) {
     EXPECT_EQ(win.back(), "bestmove d1d8");
 
     auto const loss =
-        search(engine, "position fen 7k/5K1p/p6P/8/8/8/8/4R3 b - - 0 1", "go depth 4");
+        search(engine, "position fen 7k/5K1p/p6P/8/8/8/8/4R3 b - - 0 1", "go depth 10");
     ASSERT_GE(loss.size(), 2u);
     // Mated on the opponent's next move, at ply 2: one move.
     EXPECT_NE(loss[loss.size() - 2].find(" score mate -1 "), std::string::npos)

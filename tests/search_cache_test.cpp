@@ -141,39 +141,53 @@ TEST_F(cache_test, MateScoresAreStoredRelativeToTheStoringNode) {
 
 TEST_F(cache_test, MateScoreSurvivesTheTripToAnotherPly) {
     control->store(board, mate_score - 5, legal_move(board, "c4f7"), exact, 6, 3);
-    // Read back at ply 1 (depth 2 below a root of depth 3): mate two plies below this node.
-    int const v = negamax(board, *control, alpha_beta_pruning<int>{-full_window, full_window},
-                          never_abort{}, 2, 3);
+    // Read back at ply 1 by a zero-window node: mate two plies below this node.
+    int const v = negamax(board, *control, alpha_beta_pruning<int>{0, 1}, never_abort{}, 2, 3);
     EXPECT_EQ(v, mate_score - 3);
-    EXPECT_EQ(control->pv_table[1].size(), 1u);
     EXPECT_EQ(control->traversed_nodes.load(), 1u);
 
     control->store(board, 5 - mate_score, 0, exact, 6, 3);
     EXPECT_EQ(control->quiescent_search(board, {-full_window, full_window}, 1), 3 - mate_score);
 }
 
-TEST_F(cache_test, ExactHitIsReturnedUnchangedEvenOutsideTheWindow) {
-    control->store(board, 500, legal_move(board, "e1g1"), exact, 4, 0);
-    int const v = negamax(board, *control, alpha_beta_pruning<int>{-10, 10}, never_abort{}, 4, 4);
-    EXPECT_EQ(v, 500);
-    EXPECT_TRUE(control->pv_table[0].empty()); // outside the window: no principal variation
-    EXPECT_EQ(negamax(board, *control, alpha_beta_pruning<int>{-1000, 1000}, never_abort{}, 4, 4),
-              500);
-    EXPECT_EQ(control->pv_table[0].size(), 1u);
-    EXPECT_EQ(control->pv_table[0][0], legal_move(board, "e1g1"));
-}
-
-TEST_F(cache_test, LowerBoundAtOrAboveBetaReturnsBeta) {
-    for (int stored : {10, 500}) {
-        control->store(board, stored, legal_move(board, "e1g1"), lower, 4, 0);
-        EXPECT_EQ(negamax(board, *control, alpha_beta_pruning<int>{-10, 10}, never_abort{}, 4, 4),
-                  10);
+// Which entries settle a node without a search. Away from the principal variation (a zero
+// window) an entry searched deep enough answers with its own value, even outside the window; a
+// node of the principal variation (the root is one) searches anyway, so that its line is whole.
+TEST_F(cache_test, CutOffsAwayFromThePrincipalVariationOnly) {
+    struct row {
+        char const* what;
+        int stored;
+        std::uint8_t bound;
+        unsigned stored_depth;
+        alpha_beta_pruning<int> window;
+        unsigned ply;
+        bool answers;
+    };
+    row const rows[] = {
+        {"exact", 500, exact, 4, {9, 10}, 1, true},
+        {"lower bound above beta", 500, lower, 4, {9, 10}, 1, true},
+        {"lower bound at beta", 10, lower, 4, {9, 10}, 1, true},
+        {"upper bound below alpha", -500, upper, 4, {9, 10}, 1, true},
+        {"lower bound below beta", 0, lower, 4, {9, 10}, 1, false},
+        {"upper bound above alpha", 500, upper, 4, {9, 10}, 1, false},
+        {"too shallow", -500, exact, 3, {9, 10}, 1, false},
+        {"principal variation", 500, exact, 4, {-10, 10}, 1, false},
+        {"root", 500, exact, 4, {-10, 10}, 0, false},
+    };
+    for (auto const& r : rows) {
+        SCOPED_TRACE(r.what);
+        searcher->cache.clear();
+        control->reset_counters();
+        control->store(board, r.stored, legal_move(board, "e1g1"), r.bound, r.stored_depth, r.ply);
+        control->reset_for_root_search();
+        int const v = negamax(board, *control, r.window, never_abort{}, 4, 4 + r.ply);
+        if (r.answers) {
+            EXPECT_EQ(v, r.stored);
+            EXPECT_EQ(control->traversed_nodes.load(), 1u);
+        } else {
+            EXPECT_GT(control->traversed_nodes.load(), 1u);
+        }
     }
-}
-
-TEST_F(cache_test, UpperBoundAtOrBelowAlphaReturnsAlpha) {
-    control->store(board, -500, 0, upper, 4, 0);
-    EXPECT_EQ(negamax(board, *control, alpha_beta_pruning<int>{-10, 10}, never_abort{}, 4, 4), -10);
 }
 
 } // namespace

@@ -81,13 +81,15 @@ struct mate_case {
 
 TEST_F(driver_test, FindsMatesWithExactDistances) {
     // Distances in moves: a mate at ply p is mate (p + 1) / 2, being mated at ply p mate -(p / 2).
+    // The pruning may hide a mate at the depth that just reaches it; a few plies more find it,
+    // and then at its true distance.
     mate_case const cases[] = {
-        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 3, "mate 1", "d1d8"},
-        {"7k/8/8/8/8/8/8/RR4K1 w - - 0 1", 5, "mate 2", nullptr},
-        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 5, "mate 2", "d5f6"},
-        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 7, "mate 3", "f8c5"},
-        {"6k1/8/8/8/8/8/5PPP/R3R1K1 w - - 0 1", 7, "mate 3", nullptr},
-        {"7k/5K1p/p6P/8/8/8/8/4R3 b - - 0 1", 3, "mate -1", "a6a5"},
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 12, "mate 1", "d1d8"},
+        {"7k/8/8/8/8/8/8/RR4K1 w - - 0 1", 12, "mate 2", nullptr},
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 12, "mate 2", "d5f6"},
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 12, "mate 3", "f8c5"},
+        {"6k1/8/8/8/8/8/5PPP/R3R1K1 w - - 0 1", 12, "mate 3", nullptr},
+        {"7k/5K1p/p6P/8/8/8/8/4R3 b - - 0 1", 12, "mate -1", "a6a5"},
     };
     for (auto const& c : cases) {
         engine->forget();
@@ -341,7 +343,7 @@ TEST_F(driver_test, RepetitionsAfterAFenWithAClockAreDraws) {
         engine->forget();
         lines.clear();
         uci::search_settings settings;
-        settings.depth = 6;
+        settings.depth = 10;
         move const best = testing::search_recording(*engine, {&stops, 0}, {&lines, nullptr, ""}, &debug, settings);
         EXPECT_EQ(uci::move_text(best), r.answer);
         EXPECT_EQ(field(last_info(), "score"), "cp") << last_info();

@@ -112,13 +112,19 @@ TEST_F(multipv_test, EveryDepthReportsDistinctLinesBestFirst) {
         auto const all = groups(kiwipete, 4);
         ASSERT_EQ(all.size(), 6u);
         for (std::size_t d = 0; d < all.size(); ++d) EXPECT_EQ(all[d][0].depth, int(d + 1));
-        // The answer is the best line's first move, and the root's cache entry is that line's:
-        // the other lines neither read nor wrote it.
+        // The answer is the best line's first move. The root's cache entry holds the move of
+        // the unrestricted search, the first of each pass; the later lines, each searching a
+        // restricted root, neither read nor wrote it. (A later line may still end up best: the
+        // unrestricted search reduced its move as a late one, while its own pass searched it
+        // first.)
         EXPECT_EQ(uci::move_text(best), all.back()[0].pv[0]);
         if (threads == 1) {
             auto const root = engine->control.cached_eval(board_from(kiwipete), 0);
             ASSERT_TRUE(root);
-            EXPECT_EQ(root->best_move, best);
+            std::vector<std::string> firsts;
+            for (auto const& line : all.back()) firsts.push_back(line.pv[0]);
+            EXPECT_NE(std::find(firsts.begin(), firsts.end(), uci::move_text(root->best_move)),
+                      firsts.end());
         }
     }
 }

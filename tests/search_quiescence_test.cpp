@@ -1,4 +1,5 @@
 #include "cached_control.h"
+#include "eval/see.h"
 #include "search/search_control.h"
 #include "test_boards.h"
 
@@ -16,11 +17,12 @@ struct quiescence_test : ::testing::Test {
     default_search_control* control = &searcher->control;
 };
 
-TEST_F(quiescence_test, StandPatAtOrAboveBetaReturnsBeta) {
+TEST_F(quiescence_test, StandPatAtOrAboveBetaReturnsTheStaticScore) {
     auto board = board_from("4k3/8/8/3q4/8/8/8/3QK3 w - - 0 1");
     int const e = control->static_eval(board);
     EXPECT_EQ(control->quiescent_search(board, {e - 100, e}, 0), e);
-    EXPECT_EQ(control->quiescent_search(board, {e - 100, e - 10}, 0), e - 10);
+    EXPECT_EQ(control->quiescent_search(board, {e - 100, e - 10}, 0), e);
+    EXPECT_EQ(control->quiescent_nodes.load(), 2u); // no capture was searched
 }
 
 TEST_F(quiescence_test, WinsAHangingPieceAndRestoresTheBoard) {
@@ -33,11 +35,15 @@ TEST_F(quiescence_test, WinsAHangingPieceAndRestoresTheBoard) {
     EXPECT_EQ(control->seldepth.load(), 1u);
 }
 
-TEST_F(quiescence_test, DeltaPruningReturnsTheStaticScore) {
+TEST_F(quiescence_test, CaptureThatCannotReachAlphaIsNotSearched) {
+    // Rxd5 wins a queen, but alpha lies beyond even that: the node fails low without a child,
+    // and its bound is what the capture could have reached at most.
     auto board = board_from("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1");
     int const e = control->static_eval(board);
-    int const alpha = e + control->quiescence_delta_margin + 1;
-    EXPECT_EQ(control->quiescent_search(board, {alpha, alpha + 10}, 0), e);
+    int const hope = e + control->parameters.quiescence_futility_margin + eval::exchange_values[queen];
+    int const v = control->quiescent_search(board, {hope + 1, hope + 10}, 0);
+    EXPECT_EQ(v, hope);
+    EXPECT_EQ(control->quiescent_nodes.load(), 1u);
 }
 
 TEST_F(quiescence_test, CheckmateInsideIsScoredAtItsPly) {
@@ -52,6 +58,15 @@ TEST_F(quiescence_test, InCheckWithoutCapturesTriesEveryEvasion) {
     int const v = control->quiescent_search(board, {-full_window, full_window}, 0);
     EXPECT_LT(std::abs(v), mate_range_low);
     EXPECT_GE(control->quiescent_nodes.load(), 4u); // the node and its three evasions
+}
+
+TEST_F(quiescence_test, InCheckAQuietEscapeBeatsALosingCapture) {
+    // The pawn on f2 checks; Qxf2 answers it but loses the queen to the bishop, while the king
+    // simply steps aside and keeps the queen.
+    auto board = board_from("4k3/8/1b6/8/8/8/3Q1p2/6K1 w - - 0 1");
+    int const v = control->quiescent_search(board, {-full_window, full_window}, 0);
+    EXPECT_GT(v, 0);
+    EXPECT_LT(v, mate_range_low);
 }
 
 TEST_F(quiescence_test, LosingCapturesAreNotSearched) {

@@ -1,0 +1,46 @@
+#pragma once
+// The tree search's constants in one table: margins are on the evaluation's scale, depths in
+// plies. One value each, the same for every thread and every program.
+namespace varnel {
+
+struct search_parameters {
+    // Reverse futility: a node whose evaluation beats beta by this much per ply of depth left
+    // (one ply less when the evaluation is improving) is taken to hold.
+    int reverse_futility_depth = 8;
+    int reverse_futility_margin = 100;
+    // Razoring: a shallow node this far below alpha per ply is checked by the quiescence search.
+    int razoring_depth = 3;
+    int razoring_margin = 350;
+    // The null move's reduction grows by a ply for each this much the evaluation beats beta.
+    int null_move_eval_divisor = 250;
+    // Internal iterative reduction: from this depth a node without a cache move is searched a
+    // ply shallower.
+    int iir_depth = 4;
+    // Late-move pruning: at most (base + depth^2) quiet moves, half as many when not improving.
+    int late_move_depth = 8;
+    int late_move_base = 3;
+    // Futility: quiets are skipped where the evaluation plus base + margin per ply of reduced
+    // depth stays at or below alpha.
+    int futility_depth = 8;
+    int futility_base = 120;
+    int futility_margin = 140;
+    // History pruning: quiets whose history is below -margin per ply.
+    int history_pruning_depth = 3;
+    int history_pruning_margin = 2048;
+    // Exchange pruning: quiets that lose more than margin per ply of reduced depth, captures more
+    // than margin per ply of depth.
+    int see_quiet_depth = 8;
+    int see_quiet_margin = 70;
+    int see_capture_depth = 6;
+    int see_capture_margin = 130;
+    // Late-move reductions: base + ln(depth) ln(move number) / divisor, and one ply less for
+    // each history_reduction_divisor of history.
+    double reduction_base = 0.75;
+    double reduction_divisor = 2.25;
+    int history_reduction_divisor = 6144;
+    // Quiescence: a capture that cannot bring the evaluation within this of alpha, even with the
+    // captured piece's value, is not searched.
+    int quiescence_futility_margin = 200;
+};
+
+} // namespace varnel
