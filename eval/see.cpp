@@ -94,8 +94,7 @@ bool see_at_least(chessboard const& board, move m, int threshold) {
     square const from = move_from(m);
     square const to = move_to(m);
     // The swap list kept as one running number: what the side to answer must win back.
-    int const taken = kind_of(m) == en_passant ? exchange_values[pawn] : exchange_values[board.mailbox[to]];
-    int swap = taken - threshold;
+    int swap = captured_value(board, m) - threshold;
     if (swap < 0) return false;
     swap = exchange_values[board.mailbox[from]] - swap;
     if (swap <= 0) return true;

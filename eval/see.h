@@ -20,6 +20,11 @@ bool see(chessboard const& board, move m);
 // The values the threshold form of the exchange counts in, on the evaluation's scale.
 inline constexpr std::array<int, 7> exchange_values{140, 440, 460, 680, 1320, 0, 0};
 
+// What the move m takes, in exchange_values: nothing for a quiet move, a pawn en passant.
+inline int captured_value(chessboard const& board, move m) {
+    return kind_of(m) == en_passant ? exchange_values[pawn] : exchange_values[board.mailbox[move_to(m)]];
+}
+
 // True when the exchange started by the legal move m gains at least `threshold` for the side
 // making it, in exchange_values (a negative threshold allows a loss of that much). The king never
 // captures into a defended square.

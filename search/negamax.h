@@ -173,6 +173,10 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     bool const improving = !in_check && ply >= 2 && control.static_evals[ply - 2] != no_static_eval &&
                            static_score > control.static_evals[ply - 2];
 
+    // Without a piece besides pawns and king, zugzwang is common: no null move, and no move is
+    // pruned.
+    bool const has_pieces = has_officers(board, us);
+
     // 5. Pruning before any move is searched: reverse futility, razoring and the null move.
     if (!pv_node && !in_check && excluded == 0) {
         if (depth <= p.reverse_futility_depth && eval < mate_range_low / 2 &&
@@ -185,7 +189,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         }
         bool const after_null = !board.move_history.empty() && is_null_move(board.move_history.back());
         if (depth >= 3 && !after_null && eval >= beta && static_score >= beta - 20 * depth &&
-            has_officers(board, us) && beta > -mate_range_low) {
+            has_pieces && beta > -mate_range_low) {
             int const r = 3 + depth / 3 + std::min((eval - beta) / p.null_move_eval_divisor, 3);
             auto const saved = board.do_nullmove();
             int const v = -search_node(board, control, -beta, -beta + 1, abort, depth - 1 - r,
@@ -221,7 +225,6 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     move_list quiets_tried;
     bool skip_quiets = false;           // late-move pruning: the rest are quiets not worth a search
     bool skip_quiet_non_checks = false; // futility: nor are the rest that give no check
-    bool const may_prune = has_officers(board, us);
 
     // 8. The move loop. Each child's cache slot starts loading one move ahead, while this node
     // still weighs the move before and searches it.
@@ -238,8 +241,13 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         bool const capture = board.is_capture(m);
         bool const quiet = !capture && kind_of(m) != promotion;
         bool const killer = m == killers[0] || m == killers[1];
-        if (quiet && !killer && (skip_quiets || (skip_quiet_non_checks && !board.would_check(m))))
-            continue;
+        // Whether the move gives check, asked at most once, and only where a pruning step needs it.
+        std::optional<bool> known_check;
+        auto const checks = [&] {
+            if (!known_check) known_check = board.would_check(m);
+            return *known_check;
+        };
+        if (quiet && !killer && (skip_quiets || (skip_quiet_non_checks && !checks()))) continue;
         unsigned const k = control.move_counts[ply] + 1;
         int const history = quiet ? control.history.get(us, board.mailbox[move_from(m)], move_to(m)) : 0;
         int const base_reduction = control.late_move_reductions[std::min(depth, 63)][std::min(k, 63u)];
@@ -247,7 +255,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         // Moves not worth a search, once one line keeps the node from being lost: late quiets,
         // quiets that cannot lift a hopeless node, quiets the history condemns, and moves that
         // lose too much in the exchange.
-        if (!root && best_score > -mate_range_low && may_prune) {
+        if (!root && best_score > -mate_range_low && has_pieces) {
             int const lmr_depth = std::max(depth - 1 - base_reduction, 0);
             if (quiet && !killer) {
                 if (depth <= p.late_move_depth &&
@@ -256,7 +264,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
                     continue;
                 }
                 // A check may be the start of an attack the evaluation cannot see.
-                if (!board.would_check(m)) {
+                if (!checks()) {
                     if (!in_check && lmr_depth <= p.futility_depth &&
                         std::int64_t(eval) + p.futility_base + p.futility_margin * lmr_depth <=
                             alpha) {

@@ -80,10 +80,8 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
             // short of alpha, is not searched.
             if (!eval::see(board, m)) continue;
             if (kind_of(m) != promotion) {
-                int const gain = kind_of(m) == en_passant
-                                     ? eval::exchange_values[pawn]
-                                     : eval::exchange_values[board.mailbox[move_to(m)]];
-                int const hope = stand_pat + parameters.quiescence_futility_margin + gain;
+                int const hope = stand_pat + parameters.quiescence_futility_margin +
+                                 eval::captured_value(board, m);
                 if (hope <= alpha) {
                     best = std::max(best, hope);
                     continue;
