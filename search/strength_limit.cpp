@@ -40,7 +40,9 @@ strength_knobs_t knobs_for_skill(double skill) {
     double const weakness = (1.0 - s) * (1.0 - s);
     strength_knobs_t knobs;
     knobs.nodes = std::uint64_t(std::llround(64.0 * std::exp2(12.0 * s)));
-    knobs.lines = 4;
+    // The weakest levels choose among more moves: their few nodes already rank the first four
+    // well enough that choosing among those alone plays above the level's rating.
+    knobs.lines = 4 + std::size_t(std::lround(4.0 * weakness));
     knobs.spread = int(std::lround(10.0 + 240.0 * weakness));
     knobs.max_loss = int(std::lround(60.0 + 840.0 * weakness));
     knobs.shuns_mate_in_one = s > 0.0;

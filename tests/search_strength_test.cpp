@@ -52,6 +52,7 @@ TEST(StrengthLimit, KnobsStrengthenWithTheSkill) {
         EXPECT_LE(k.spread, previous.spread);
         EXPECT_LE(k.max_loss, previous.max_loss);
         EXPECT_GE(k.lines, 2u); // there is always a choice to make
+        EXPECT_LE(k.lines, previous.lines);
         EXPECT_TRUE(k.shuns_mate_in_one);
         previous = k;
     }
@@ -160,12 +161,14 @@ std::vector<std::string> const positions{
     "rnbq1rk1/ppp1bppp/4pn2/3p4/2PP4/5NP1/PP2PPBP/RNBQ1RK1 b - - 1 6",
 };
 
-// The full engine's judgement of a move: a depth-6 search of that move alone, in centipawns from
-// the mover's view (a mate counts as 10000).
+// The full engine's judgement of a move: a depth-10 search of that move alone, in centipawns from
+// the mover's view (a mate counts as 10000). The judge must see further than the strongest level
+// it judges, which searches some 75,000 nodes; a shallower judge both misses what that level
+// sees and condemns sound moves it cannot yet tell from blunders.
 int value_of(weakened_search& fixture, std::string const& fen, move m) {
     engine::morvath reference;
     uci::search_settings settings;
-    settings.depth = 6;
+    settings.depth = 10;
     settings.search_moves = {m};
     std::vector<std::string> lines;
     fixture.play(reference, fen, settings, &lines);
@@ -196,7 +199,7 @@ TEST_F(weakened_search, AWeakLevelGivesAwayMoreThanAStrongOne) {
         std::vector<std::string> ignored;
         engine::morvath reference;
         uci::search_settings full;
-        full.depth = 6;
+        full.depth = 10;
         move const best = play(reference, fen, full, &ignored);
         // The levels often choose the same moves: each is judged once.
         std::map<move, int> values;
