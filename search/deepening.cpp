@@ -3,6 +3,7 @@
 #include "search/search_helpers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 namespace varnel::engine {
@@ -10,7 +11,10 @@ namespace {
 
 using namespace algorithm::detail;
 
-constexpr int aspiration_margin = 30;
+// The first aspiration window's half-width; each failure widens it by half again, and one past
+// aspiration_limit gives way to the full window on that side.
+constexpr int aspiration_margin = 20;
+constexpr int aspiration_limit = 1000;
 
 void best_first(std::vector<root_line_t>& lines) {
     std::stable_sort(lines.begin(), lines.end(), [](root_line_t const& a, root_line_t const& b) {
@@ -19,6 +23,27 @@ void best_first(std::vector<root_line_t>& lines) {
 }
 
 } // namespace
+
+aspiration_t first_window(int s) {
+    // Mate and tablebase scores jump too far for a window around them.
+    if (is_mate_score(s) || is_tablebase_score(s)) return {{-full_window, full_window}, aspiration_margin};
+    return {{s - aspiration_margin, s + aspiration_margin}, aspiration_margin};
+}
+
+aspiration_t widen(aspiration_t a, int v) {
+    auto const clamped = [](std::int64_t x) {
+        return int(std::clamp<std::int64_t>(x, -full_window, full_window));
+    };
+    a.delta += a.delta / 2;
+    bool const wide = a.delta > aspiration_limit || is_mate_score(v) || is_tablebase_score(v);
+    if (v <= a.window.alpha) {
+        a.window.beta = clamped((std::int64_t(a.window.alpha) + a.window.beta) / 2);
+        a.window.alpha = wide ? -full_window : clamped(std::int64_t(v) - a.delta);
+    } else {
+        a.window.beta = wide ? full_window : clamped(std::int64_t(v) + a.delta);
+    }
+    return a;
+}
 
 std::uint64_t visited_nodes_t::operator()() const {
     return *before + control->visited_nodes() + helpers->visited();
@@ -70,9 +95,9 @@ std::vector<root_line_t> deepen(deepening_t const& search, main_thread_duties* d
     // The next depth of one line, or nothing when the search was stopped first.
     auto const iterate = [&](root_line_t const& previous, unsigned i,
                              bool first_line) -> std::optional<root_line_t> {
-        int const s = previous.score;
-        alpha_beta_pruning<int> window{s - aspiration_margin, s + aspiration_margin};
-        if (duties) duties->window_opened(s, window.alpha, window.beta);
+        aspiration_t aspiration = first_window(previous.score);
+        auto& window = aspiration.window;
+        if (duties) duties->window_opened(previous.score, window.alpha, window.beta);
         for (;;) {
             int v;
             try {
@@ -89,10 +114,7 @@ std::vector<root_line_t> deepen(deepening_t const& search, main_thread_duties* d
             }
             bool const failed_low = v <= window.alpha;
             if (duties) duties->window_failed(v, failed_low, first_line);
-            if (failed_low)
-                window.alpha = -full_window;
-            else
-                window.beta = full_window;
+            aspiration = widen(aspiration, v);
             if (abort()) return std::nullopt;
         }
     };

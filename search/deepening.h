@@ -1,7 +1,7 @@
 #pragma once
 // Iterative deepening, as every searching thread runs it: a full-window search of depth 1 that
 // always completes, then one ply deeper per pass inside an aspiration window around the last
-// score, widened on the side that failed. With several lines (MultiPV) each pass searches the
+// score, moved towards the value that fell outside it and widened a little at each failure. With several lines (MultiPV) each pass searches the
 // root once per line, each time without the first moves of the lines before it, and counts only
 // once every line is done.
 //
@@ -99,6 +99,20 @@ struct deepening_t {
 // Runs the loop and returns the lines of the last complete pass, best first (one line, with an
 // empty principal variation, when the root has no move).
 std::vector<root_line_t> deepen(deepening_t const& search, main_thread_duties* duties);
+
+// An aspiration window and the half-width it was last widened to.
+struct aspiration_t {
+    alpha_beta_pruning<int> window;
+    int delta;
+};
+// The first window of a pass around the last score `s`: the full window around a mate or
+// tablebase score.
+aspiration_t first_window(int s);
+// The window after a search of `a` returned `v` outside it. The half-width grows by half; the
+// window moves to `v` on the side that failed (and after a failure low draws its upper edge in
+// to the middle of the old window); past a half-width of 1000, or at a mate or tablebase value,
+// that side opens fully.
+aspiration_t widen(aspiration_t a, int v);
 
 } // namespace varnel::engine
 

@@ -6,12 +6,18 @@
 // at that node loses as much; "gravity" (the update is scaled by how far the entry already is
 // from zero) keeps each score within +-history_limit and lets old lessons fade instead of piling
 // up. The table lives as long as the game: a new game (or "Clear Hash") clears it.
+//
+// Continuation history: the same kind of score per (piece and target square of the move one or
+// two plies earlier, piece and target square of this move): which replies work against which
+// moves. A node reads the rows of its two earlier moves; a line that began with a null move, or
+// at the root, reads the row of no move, which learns nothing useful but needs no test.
 #include "board/types.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace varnel {
 
@@ -38,6 +44,23 @@ struct quiet_history {
         apply_history_bonus(table[s][p][to], bonus);
     }
     void clear() { table = {}; }
+};
+
+// A piece with its colour, 0 to 11.
+constexpr int coloured_piece(side s, piece_type p) { return int(s) * 6 + int(p); }
+
+struct continuation_history {
+    using row = std::array<std::array<std::int16_t, 64>, 12>; // by [coloured piece][target]
+    // Rows by earlier move: coloured piece * 64 + target, and no_move last.
+    static constexpr int no_move = 12 * 64;
+    std::vector<row> rows = std::vector<row>(no_move + 1);
+
+    static constexpr int index(side s, piece_type p, square to) {
+        return coloured_piece(s, p) * 64 + int(to);
+    }
+    row const& at(int earlier) const { return rows[std::size_t(earlier)]; }
+    row& at(int earlier) { return rows[std::size_t(earlier)]; }
+    void clear() { std::fill(rows.begin(), rows.end(), row{}); }
 };
 
 } // namespace varnel

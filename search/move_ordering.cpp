@@ -31,13 +31,13 @@ struct capture_order {
     }
 };
 
-// Promotions first, then by the history score of the same piece on the same square
-// (search/history.h), and among equal scores (a move never tried has none) by what the move gains
+// Promotions first, then by the history scores of the same piece on the same square, alone and
+// after the line's two earlier moves (search/history.h), and among equal scores (a move never tried has none) by what the move gains
 // on the piece-square table. The key of each move is computed once and packed above the move
 // (promotion bit 60, history bits 28 to 59, gain bits 16 to 27), so that the sort compares plain
 // integers.
 void key_quiet_moves(move const* first, move const* last, default_search_control const& control,
-                     chessboard const& board, eval::piece_square_table const& table,
+                     chessboard const& board, unsigned ply, eval::piece_square_table const& table,
                      std::uint64_t* keyed) {
     std::size_t const n = std::size_t(last - first);
     auto const& own = table[board.side_to_move];
@@ -47,7 +47,7 @@ void key_quiet_moves(move const* first, move const* last, default_search_control
         auto const& row = own[board.mailbox[from]];
         std::uint64_t const promotes = kind_of(m) == promotion ? 1 : 0;
         auto const history = std::uint64_t(
-            control.history.get(board.side_to_move, board.mailbox[from], to) + history_limit);
+            control.quiet_score(board.side_to_move, board.mailbox[from], to, ply) + 3 * history_limit);
         std::uint64_t const gain = std::uint64_t(std::clamp(row[to] - row[from] + 2048, 0, 4095));
         keyed[i] = promotes << 60 | history << 28 | gain << 16 | m;
     }
@@ -92,7 +92,7 @@ default_search_control::order_moves(move_list& moves, chessboard const& board, u
     auto const& killers = killer_moves[ply];
     for (move* m = quiet; m != losing; ++m)
         if (*m == killers[0] || *m == killers[1]) std::swap(*m, *next++);
-    key_quiet_moves(next, losing, *this, board, *piece_square_tables, quiets.keys);
+    key_quiet_moves(next, losing, *this, board, ply, *piece_square_tables, quiets.keys);
     quiets.from = std::size_t(next - moves.begin());
     quiets.count = std::size_t(losing - next);
     return {std::size_t(rest - moves.begin()), std::size_t(quiet - moves.begin())};

@@ -191,6 +191,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         if (depth >= 3 && !after_null && eval >= beta && static_score >= beta - 20 * depth &&
             has_pieces && beta > -mate_range_low) {
             int const r = 3 + depth / 3 + std::min((eval - beta) / p.null_move_eval_divisor, 3);
+            control.played[ply] = continuation_history::no_move;
             auto const saved = board.do_nullmove();
             int const v = -search_node(board, control, -beta, -beta + 1, abort, depth - 1 - r,
                                        ply + 1, !cut_node, 0);
@@ -249,7 +250,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         };
         if (quiet && !killer && (skip_quiets || (skip_quiet_non_checks && !checks()))) continue;
         unsigned const k = control.move_counts[ply] + 1;
-        int const history = quiet ? control.history.get(us, board.mailbox[move_from(m)], move_to(m)) : 0;
+        int const history =
+            quiet ? control.quiet_score(us, board.mailbox[move_from(m)], move_to(m), ply) : 0;
         int const base_reduction = control.late_move_reductions[std::min(depth, 63)][std::min(k, 63u)];
 
         // Moves not worth a search, once one line keeps the node from being lost: late quiets,
@@ -284,14 +286,35 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
             }
         }
 
+        // Singular extension: when the cache's move is the only one that holds the cache's value
+        // (every other falls clearly short of it in a shallower search that leaves it out), it
+        // is searched a ply deeper. When another move holds as well and that is already enough
+        // for beta, the node cuts off at once (multi-cut); when the cache's value alone beats
+        // beta, the move is searched a ply shallower instead.
+        int extension = 0;
+        if (!root && m == cache_move && depth >= p.singular_depth && has_hit &&
+            int(hit.depth) >= depth - 3 && hit.bound != upper && !is_mate_score(cache_score) &&
+            !is_tablebase_score(cache_score)) {
+            int const singular_beta = cache_score - p.singular_margin * depth;
+            int const v = search_node(board, control, singular_beta - 1, singular_beta, abort,
+                                      (depth - 1) / 2, ply, cut_node, m);
+            if (v < singular_beta)
+                extension = 1;
+            else if (singular_beta >= beta)
+                return singular_beta;
+            else if (cache_score >= beta)
+                extension = -1;
+        }
+
         control.move_counts[ply] = k;
         bool const losing_capture = capture && i >= ordered.safe_end;
-        int const new_depth = depth - 1;
+        int const new_depth = depth - 1 + extension;
         auto const child = [&](int a, int b, int d, bool cut) {
             return -search_node(board, control, a, b, abort, d, ply + 1, cut, 0);
         };
 
         control.pv_table[ply + 1].clear();
+        control.played[ply] = continuation_history::index(us, board.mailbox[move_from(m)], move_to(m));
         auto const undo = board.do_move(m);
         bool const gives_check = board.in_check();
         int score = -full_window;
@@ -333,10 +356,11 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
                 if (score >= beta) {
                     if (quiet) {
                         int const bonus = history_bonus(unsigned(store_depth));
-                        control.history.update(us, board.mailbox[move_from(m)], move_to(m), bonus);
+                        control.reward_quiet(us, board.mailbox[move_from(m)], move_to(m), ply,
+                                             bonus);
                         for (move q : quiets_tried)
-                            control.history.update(us, board.mailbox[move_from(q)], move_to(q),
-                                                   -bonus);
+                            control.reward_quiet(us, board.mailbox[move_from(q)], move_to(q), ply,
+                                                 -bonus);
                         if (killers[0] != m) {
                             killers[1] = killers[0];
                             killers[0] = m;

@@ -45,6 +45,25 @@ class default_search_control {
     // The ordering tables (history, killer_moves) and the per-ply stack (static_evals,
     // move_counts, and pv_table below).
     quiet_history history; // search/history.h
+    continuation_history continuations;
+    // The move played at each ply of the line, as a continuation_history row index (no_move for
+    // a null move): the rows a node reads are those of plies ply - 1 and ply - 2.
+    std::array<int, max_ply> played{};
+    // A quiet move's ordering score at `ply`: its history and both continuation scores.
+    int quiet_score(side s, piece_type p, square to, unsigned ply) const {
+        int const piece = coloured_piece(s, p);
+        int const one = ply >= 1 ? played[ply - 1] : continuation_history::no_move;
+        int const two = ply >= 2 ? played[ply - 2] : continuation_history::no_move;
+        return history.get(s, p, to) + continuations.at(one)[piece][to] +
+               continuations.at(two)[piece][to];
+    }
+    // Teaches the three tables a quiet move's bonus (or malus) at `ply`.
+    void reward_quiet(side s, piece_type p, square to, unsigned ply, int bonus) {
+        int const piece = coloured_piece(s, p);
+        history.update(s, p, to, bonus);
+        if (ply >= 1) apply_history_bonus(continuations.at(played[ply - 1])[piece][to], bonus);
+        if (ply >= 2) apply_history_bonus(continuations.at(played[ply - 2])[piece][to], bonus);
+    }
     std::array<int, max_ply> static_evals{};
     std::array<unsigned, max_ply> move_counts{};
     std::array<std::array<move, 2>, max_ply> killer_moves{};

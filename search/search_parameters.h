@@ -26,7 +26,7 @@ struct search_parameters {
     int futility_margin = 140;
     // History pruning: quiets whose history is below -margin per ply.
     int history_pruning_depth = 3;
-    int history_pruning_margin = 2048;
+    int history_pruning_margin = 3000;
     // Exchange pruning: quiets that lose more than margin per ply of reduced depth, captures more
     // than margin per ply of depth.
     int see_quiet_depth = 8;
@@ -37,7 +37,10 @@ struct search_parameters {
     // each history_reduction_divisor of history.
     double reduction_base = 0.75;
     double reduction_divisor = 2.25;
-    int history_reduction_divisor = 6144;
+    int history_reduction_divisor = 8192;
+    // Singular extensions: from this depth, with a margin per ply below the cache's value.
+    int singular_depth = 8;
+    int singular_margin = 2;
     // Quiescence: a capture that cannot bring the evaluation within this of alpha, even with the
     // captured piece's value, is not searched.
     int quiescence_futility_margin = 200;

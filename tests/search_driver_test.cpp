@@ -130,12 +130,12 @@ TEST_F(driver_test, DebugLinesOnlyWithDebugOn) {
     // Per iteration: lastEval, the info line, then three counters.
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0].rfind("info string lastEval ", 0), 0u) << lines[0];
-    auto const w = words_of(lines[0]); // info string lastEval S min S-30 max S+30
+    auto const w = words_of(lines[0]); // info string lastEval S min S-20 max S+20
     ASSERT_EQ(w.size(), 8u) << lines[0];
     EXPECT_EQ(w[4], "min");
     EXPECT_EQ(w[6], "max");
-    EXPECT_EQ(std::stoi(w[5]), std::stoi(w[3]) - 30);
-    EXPECT_EQ(std::stoi(w[7]), std::stoi(w[3]) + 30);
+    EXPECT_EQ(std::stoi(w[5]), std::stoi(w[3]) - 20);
+    EXPECT_EQ(std::stoi(w[7]), std::stoi(w[3]) + 20);
     EXPECT_EQ(lines[1].rfind("info depth 1 ", 0), 0u);
     EXPECT_EQ(lines[2].rfind("info string number of cache hits: ", 0), 0u);
     EXPECT_EQ(lines[3].rfind("info string number of quiescent nodes: ", 0), 0u);

@@ -76,8 +76,17 @@ TEST(History, SearchesLearnAndANewGameForgets) {
     engine->search(engine::control_t{{&stops, 0}, &sink}, settings);
     EXPECT_NE(engine->control.history.table, learnt);
     EXPECT_GE(count([](int v) { return v != 0; }), known);
+    auto const continuations = [&] {
+        int n = 0;
+        for (auto const& row : engine->control.continuations.rows)
+            for (auto const& by_piece : row)
+                for (auto v : by_piece) n += v != 0;
+        return n;
+    };
+    EXPECT_GT(continuations(), 0);
     engine->forget();
     EXPECT_EQ(count([](int v) { return v != 0; }), 0);
+    EXPECT_EQ(continuations(), 0);
 }
 
 } // namespace

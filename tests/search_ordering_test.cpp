@@ -94,6 +94,35 @@ TEST_F(ordering_test, KillersThenPromotionsThenHistory) {
     EXPECT_GT(position_of(ordered(board, 4), "e1f2"), killers + 6);
 }
 
+// After a given earlier move, the reply its continuation history favours comes before a move
+// with more plain history; after another earlier move, or two plies on, the scores count where
+// they were learnt.
+TEST_F(ordering_test, ContinuationHistoryFollowsTheEarlierMoves) {
+    auto const board = board_from(fixture);
+    int const knight_to_b5 = continuation_history::index(black, knight, 33); // ...Nb5 (b5 = 33)
+    int const other = continuation_history::index(black, queen, 35);
+    auto const rook_h2 = move_to(legal_move(board, "h1h2"));
+    auto const queen_d3 = move_to(legal_move(board, "d1d3"));
+    // h1h2 has more plain history than d1d3 will get (3000 against 2000), less than d1d3's sum
+    // with its two continuation scores.
+    control->history.update(white, rook, rook_h2, 3000);
+    control->played[2] = knight_to_b5;
+    control->reward_quiet(white, queen, queen_d3, 3, 2000); // its history and both earlier rows
+    std::size_t const first_quiet = 3 + 4;                   // good captures, promotions
+    EXPECT_EQ(ordered(board, 3)[first_quiet], "d1d3");
+    control->played[2] = other;
+    control->played[1] = other;
+    // Only its plain history (and the row two plies back, now elsewhere) is left: h1h2 leads.
+    EXPECT_EQ(ordered(board, 3)[first_quiet], "h1h2");
+    EXPECT_EQ(control->quiet_score(white, queen, queen_d3, 3), control->history.get(white, queen, queen_d3));
+    // Two plies on, the same earlier move counts through the second row.
+    control->played[2] = knight_to_b5;
+    EXPECT_GT(control->quiet_score(white, queen, queen_d3, 4),
+              control->history.get(white, queen, queen_d3));
+    control->clear_history();
+    EXPECT_EQ(control->quiet_score(white, queen, queen_d3, 3), 0);
+}
+
 // A capture that loses material comes after every quiet move, however good their history.
 TEST_F(ordering_test, LosingCapturesComeLast) {
     auto const board = board_from(fixture);
