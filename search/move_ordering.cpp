@@ -27,7 +27,9 @@ struct capture_order {
     bool operator()(move a, move b) const {
         int const va = victim(a), vb = victim(b);
         if (va != vb) return va > vb;
-        return attacker(a) < attacker(b);
+        int const aa = attacker(a), ab = attacker(b);
+        if (aa != ab) return aa < ab;
+        return a < b;
     }
 };
 
@@ -58,7 +60,7 @@ void key_quiet_moves(move const* first, move const* last, default_search_control
 void default_search_control::deferred_quiet_sort::sort(move_list& moves) {
     if (from == done) return;
     std::sort(keys, keys + count,
-              [](std::uint64_t a, std::uint64_t b) { return (a >> 16) > (b >> 16); });
+              [](std::uint64_t a, std::uint64_t b) { return a > b; });
     for (std::size_t i = 0; i < count; ++i) moves[from + i] = move(keys[i]);
     from = done;
 }
@@ -89,9 +91,9 @@ default_search_control::order_moves(move_list& moves, chessboard const& board, u
     std::sort(losing, moves.end(), capture_order{board, *piece_square_tables});
 
     move* next = quiet;
-    auto const& killers = killer_moves[ply];
-    for (move* m = quiet; m != losing; ++m)
-        if (*m == killers[0] || *m == killers[1]) std::swap(*m, *next++);
+    for (move const killer : killer_moves[ply])
+        if (auto const found = std::find(next, losing, killer); found != losing)
+            std::swap(*found, *next++);
     key_quiet_moves(next, losing, *this, board, ply, *piece_square_tables, quiets.keys);
     quiets.from = std::size_t(next - moves.begin());
     quiets.count = std::size_t(losing - next);

@@ -19,8 +19,10 @@ struct quiescence_order {
         int const va = table[them][board.mailbox[move_to(a)]][move_to(a)];
         int const vb = table[them][board.mailbox[move_to(b)]][move_to(b)];
         if (va != vb) return va > vb;
-        return table[us][board.mailbox[move_from(a)]][move_from(a)] <
-               table[us][board.mailbox[move_from(b)]][move_from(b)];
+        int const aa = table[us][board.mailbox[move_from(a)]][move_from(a)];
+        int const ab = table[us][board.mailbox[move_from(b)]][move_from(b)];
+        if (aa != ab) return aa < ab;
+        return a < b;
     }
 };
 
