@@ -4,7 +4,9 @@
 #include "search/search_control.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 namespace varnel {
@@ -24,6 +26,8 @@ struct capture_order {
         square const from = move_from(m);
         return table[board.side_to_move][board.mailbox[from]][from];
     }
+    // Ties go by the move itself, so the order never depends on how the library's sort treats
+    // equal elements.
     bool operator()(move a, move b) const {
         int const va = victim(a), vb = victim(b);
         if (va != vb) return va > vb;
@@ -34,10 +38,10 @@ struct capture_order {
 };
 
 // Promotions first, then by the history scores of the same piece on the same square, alone and
-// after the line's two earlier moves (search/history.h), and among equal scores (a move never tried has none) by what the move gains
-// on the piece-square table. The key of each move is computed once and packed above the move
-// (promotion bit 60, history bits 28 to 59, gain bits 16 to 27), so that the sort compares plain
-// integers.
+// after the line's two earlier moves (search/history.h); among equal scores (a move never tried
+// has none) by what the move gains on the piece-square table, and last by the move itself. The key of each move is
+// computed once and packed with the move (promotion bit 60, score bits 28 to 59, gain bits 16 to
+// 27, the move in bits 0 to 15), so that the sort compares plain, distinct integers.
 void key_quiet_moves(move const* first, move const* last, default_search_control const& control,
                      chessboard const& board, unsigned ply, eval::piece_square_table const& table,
                      std::uint64_t* keyed) {
@@ -57,17 +61,8 @@ void key_quiet_moves(move const* first, move const* last, default_search_control
 
 } // namespace
 
-void default_search_control::deferred_quiet_sort::sort(move_list& moves) {
-    if (from == done) return;
-    std::sort(keys, keys + count,
-              [](std::uint64_t a, std::uint64_t b) { return a > b; });
-    for (std::size_t i = 0; i < count; ++i) moves[from + i] = move(keys[i]);
-    from = done;
-}
-
-default_search_control::ordered_moves_t
-default_search_control::order_moves(move_list& moves, chessboard const& board, unsigned ply,
-                                    move cache_move, deferred_quiet_sort& quiets) const {
+void default_search_control::order_moves(move_list& moves, chessboard const& board, unsigned ply,
+                                         move cache_move, move_order& order) const {
     static eval::piece_square_table const* const piece_square_tables =
         &eval::get_default_piece_square_table();
 
@@ -78,26 +73,74 @@ default_search_control::order_moves(move_list& moves, chessboard const& board, u
         std::swap(*found, moves.front());
         ++rest;
     }
+    order.captures_from = std::size_t(rest - moves.begin());
+    order.quiets_from = move_order::done;
 
-    move* const quiet = std::partition(rest, moves.end(), [&board](move m) {
-        return board.is_capture(m) && eval::see(board, m);
-    });
-    std::sort(rest, quiet, capture_order{board, *piece_square_tables});
+    // Every quiet move but the killers is keyed now, wherever it stands: the sort's keys are
+    // distinct (each holds its move), so their order does not depend on the list's.
+    auto const& killers = order.killers = killer_moves[ply];
+    move quiets[220];
+    std::size_t n = 0;
+    for (move* m = rest; m != moves.end(); ++m)
+        if (!board.is_capture(*m) && *m != killers[0] && *m != killers[1]) quiets[n++] = *m;
+    key_quiet_moves(quiets, quiets + n, *this, board, ply, *piece_square_tables, order.keys);
+    order.quiet_count = n;
+}
 
-    // Captures that lose material go last, behind every quiet move, the best victims first.
-    move* const losing = std::stable_partition(quiet, moves.end(), [&board](move m) {
-        return !board.is_capture(m);
-    });
-    std::sort(losing, moves.end(), capture_order{board, *piece_square_tables});
+void default_search_control::settle(move_list& moves, chessboard const& board,
+                                    move_order& order, std::size_t i) const {
+    static eval::piece_square_table const* const piece_square_tables =
+        &eval::get_default_piece_square_table();
 
-    move* next = quiet;
-    for (move const killer : killer_moves[ply])
-        if (auto const found = std::find(next, losing, killer); found != losing)
-            std::swap(*found, *next++);
-    key_quiet_moves(next, losing, *this, board, ply, *piece_square_tables, quiets.keys);
-    quiets.from = std::size_t(next - moves.begin());
-    quiets.count = std::size_t(losing - next);
-    return {std::size_t(rest - moves.begin()), std::size_t(quiet - moves.begin())};
+    if (i >= order.captures_from) {
+        // One pass sorts the moves behind the cache move into safe captures, quiet moves and
+        // captures that lose material; each group's own order is set below, whatever the pass
+        // leaves, so none of it depends on the list's.
+        move* const rest = moves.begin() + order.captures_from;
+        move quiets[220], losing[220];
+        std::size_t safe = 0, quiet = 0, lost = 0;
+        for (move* m = rest; m != moves.end(); ++m) {
+            if (!board.is_capture(*m))
+                quiets[quiet++] = *m;
+            else if (eval::see(board, *m))
+                rest[safe++] = *m;
+            else
+                losing[lost++] = *m;
+        }
+        std::sort(rest, rest + safe, capture_order{board, *piece_square_tables});
+        // Captures that lose material go last, behind every quiet move, the best victims first.
+        std::sort(losing, losing + lost, capture_order{board, *piece_square_tables});
+        std::copy(losing, losing + lost, moves.end() - lost);
+
+        // The killers lead the quiet moves, the newer first; the keyed moves fill the rest as
+        // they are placed.
+        move* next = rest + safe;
+        for (std::size_t k = 0; k < 2; ++k) {
+            move const killer = order.killers[k];
+            if (k == 1 && killer == order.killers[0]) break;
+            if (std::find(quiets, quiets + quiet, killer) != quiets + quiet) *next++ = killer;
+        }
+        assert(quiet - std::size_t(next - rest - safe) == order.quiet_count); // keyed, no more
+        order.safe_end = order.captures_from + safe;
+        order.captures_from = move_order::done;
+        order.keyed_from = order.quiets_from = std::size_t(next - moves.begin());
+        order.quiets_end = order.quiets_from + order.quiet_count;
+    }
+    // The quiet moves: the first few picked one by one, the best of those left each time, then the
+    // rest sorted at once. The keys hold their moves, so they are distinct and their order total:
+    // both ways give the same order.
+    std::uint64_t* const keys = order.keys;
+    while (i >= order.quiets_from && order.quiets_from < order.quiets_end) {
+        std::size_t const k = order.quiets_from - order.keyed_from;
+        if (k < move_order::picked_one_by_one) {
+            std::swap(keys[k], *std::max_element(keys + k, keys + order.quiet_count));
+            moves[order.quiets_from++] = move(keys[k]);
+        } else {
+            std::sort(keys + k, keys + order.quiet_count, std::greater<>{});
+            for (std::size_t q = k; q < order.quiet_count; ++q) moves[order.keyed_from + q] = move(keys[q]);
+            order.quiets_from = order.quiets_end;
+        }
+    }
 }
 
 } // namespace varnel

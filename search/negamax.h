@@ -210,9 +210,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         return in_check ? int(ply) - mate_score : 0;
     }
     if (excluded != 0 && moves.size() == 1) return alpha;
-    typename Control::deferred_quiet_sort quiets;
-    typename Control::ordered_moves_t ordered{};
-    if (moves.size() > 1) ordered = control.order_moves(moves, board, ply, cache_move, quiets);
+    typename Control::move_order order;
+    if (moves.size() > 1) control.order_moves(moves, board, ply, cache_move, order);
 
     // 7. Extensions for a check or a single reply; a node the cache knows no move for, where one
     // matters, is searched a ply shallower (its ordering is a guess).
@@ -228,14 +227,17 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     bool skip_quiet_non_checks = false; // futility: nor are the rest that give no check
 
     // 8. The move loop. Each child's cache slot starts loading one move ahead, while this node
-    // still weighs the move before and searches it.
-    quiets.settle(moves, 0);
-    control.prefetch(board.likely_key_after(moves[0]));
+    // still weighs the move before and searches it; only the cache move's successor waits, as
+    // the cache move may cut off before the captures behind it need their order.
     std::uint64_t root_nodes_before = root ? control.visited_nodes() : 0;
     for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (i == 0 || order.pending(i)) {
+            control.settle(moves, board, order, i);
+            control.prefetch(board.likely_key_after(moves[i]));
+        }
         move const m = moves[i];
-        if (i + 1 < moves.size()) {
-            quiets.settle(moves, i + 1);
+        if (i + 1 < moves.size() && !order.captures_pending(i + 1)) {
+            control.settle(moves, board, order, i + 1);
             control.prefetch(board.likely_key_after(moves[i + 1]));
         }
         if (m == excluded) continue;
@@ -263,6 +265,12 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
                 if (depth <= p.late_move_depth &&
                     k > unsigned((p.late_move_base + depth * depth) / (2 - improving))) {
                     skip_quiets = true;
+                    // The quiet moves behind this one would each be skipped in turn: go on
+                    // from the captures that lose material.
+                    if (std::size_t const last = order.last_skipped_quiet(i, killers); last != i) {
+                        i = last;
+                        if (i + 1 < moves.size()) control.prefetch(board.likely_key_after(moves[i + 1]));
+                    }
                     continue;
                 }
                 // A check may be the start of an attack the evaluation cannot see.
@@ -307,7 +315,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         }
 
         control.move_counts[ply] = k;
-        bool const losing_capture = capture && i >= ordered.safe_end;
+        bool const losing_capture = capture && i >= order.safe_end;
         int const new_depth = depth - 1 + extension;
         auto const child = [&](int a, int b, int d, bool cut) {
             return -search_node(board, control, a, b, abort, d, ply + 1, cut, 0);

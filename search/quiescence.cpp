@@ -22,7 +22,7 @@ struct quiescence_order {
         int const aa = table[us][board.mailbox[move_from(a)]][move_from(a)];
         int const ab = table[us][board.mailbox[move_from(b)]][move_from(b)];
         if (aa != ab) return aa < ab;
-        return a < b;
+        return a < b; // ties by the move: the order is the library's sort's in no case
     }
 };
 
@@ -79,16 +79,17 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
         if (i + 1 < moves.size()) prefetch(board.likely_key_after(moves[i + 1]));
         if (!in_check) {
             // A capture that loses material, or one that even won outright would leave the side
-            // short of alpha, is not searched.
-            if (!eval::see(board, m)) continue;
+            // short of alpha, is not searched. The second test is the cheaper: a hopeless
+            // capture is tested in the exchange only where its hope would raise the best value.
             if (kind_of(m) != promotion) {
                 int const hope = stand_pat + parameters.quiescence_futility_margin +
                                  eval::captured_value(board, m);
                 if (hope <= alpha) {
-                    best = std::max(best, hope);
+                    if (hope > best && eval::see(board, m)) best = hope;
                     continue;
                 }
             }
+            if (!eval::see(board, m)) continue;
         }
         auto const undo = board.do_move(m);
         int const v = -quiescent_search(board, {-beta, -alpha}, ply + 1);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 namespace varnel {
 namespace {
@@ -19,10 +20,10 @@ struct ordering_test : ::testing::Test {
 
     std::vector<std::string> ordered(chessboard const& board, unsigned ply = 0) {
         auto moves = board.list_moves();
-        default_search_control::deferred_quiet_sort quiets;
+        default_search_control::move_order order;
         auto const hit = control->cached_eval(board, 0);
-        control->order_moves(moves, board, ply, hit ? hit->best_move : move(0), quiets);
-        quiets.sort(moves);
+        control->order_moves(moves, board, ply, hit ? hit->best_move : move(0), order);
+        control->settle(moves, board, order, moves.size());
         return testing::texts(moves);
     }
     std::size_t position_of(std::vector<std::string> const& order, std::string const& word) {
@@ -142,6 +143,47 @@ TEST_F(ordering_test, TheSameKillerTwiceMovesOnlyThatMove) {
     auto const order = ordered(board);
     EXPECT_EQ(order[3], "h1h3");
     EXPECT_EQ(order[4].size(), 5u); // a promotion follows at once
+}
+
+// The order is a function of the position and the tables alone: neither the order the moves
+// were generated in nor the point at which each stage is built changes it (equal keys are told
+// apart by the move, the killers by their slot; nothing is left to the library's algorithms).
+TEST_F(ordering_test, TheOrderDependsOnNeitherTheListNorWhenStagesAreBuilt) {
+    for (auto const* fen : {fixture, testing::kiwipete,
+                            "r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1" /* equal captures */}) {
+        SCOPED_TRACE(fen);
+        auto const board = board_from(fen);
+        auto const generated = board.list_moves();
+        control->killer_moves[2] = {generated[7], generated[3]};
+        control->history.update(white, rook, 10, 700);
+        auto const order_of = [&](move_list moves, move cache_move, bool stage_by_stage) {
+            default_search_control::move_order order;
+            control->order_moves(moves, board, 2, cache_move, order);
+            // What a search of the same ply in between (a singular test) teaches the killers
+            // counts from the next ordering on, not for a list already begun.
+            auto const killers = control->killer_moves[2];
+            if (stage_by_stage) control->killer_moves[2] = {generated[1], generated[2]};
+            for (std::size_t i = 0; stage_by_stage && i < moves.size(); ++i)
+                control->settle(moves, board, order, i);
+            control->settle(moves, board, order, moves.size());
+            control->killer_moves[2] = killers;
+            return testing::texts(moves);
+        };
+        auto const reference = order_of(generated, 0, false);
+        for (unsigned seed = 0; seed < 6; ++seed) {
+            SCOPED_TRACE(seed);
+            auto shuffled = generated;
+            std::mt19937 random(seed);
+            std::shuffle(shuffled.begin(), shuffled.end(), random);
+            EXPECT_EQ(order_of(shuffled, 0, seed % 2 == 0), reference);
+            // A cache move goes first; the rest keep their order.
+            move const cached = shuffled[seed];
+            auto expected = reference;
+            expected.erase(std::find(expected.begin(), expected.end(), uci::move_text(cached)));
+            expected.insert(expected.begin(), uci::move_text(cached));
+            EXPECT_EQ(order_of(shuffled, cached, seed % 2 == 1), expected);
+        }
+    }
 }
 
 TEST_F(ordering_test, EnPassantIsNeverAGoodCapture) {
