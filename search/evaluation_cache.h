@@ -30,6 +30,9 @@ class evaluation_cache {
 
     void store(std::uint64_t key, int score) { slots[key & (slot_count - 1)] = {key, score}; }
 
+    // Forgets every score: they were another evaluation's.
+    void clear() { slots.zero(); }
+
     // Starts loading the key's slot: a lookup that misses the CPU cache costs the search more
     // than the evaluation's own arithmetic.
     void prefetch(std::uint64_t key) const {

@@ -1,29 +1,34 @@
-// The search's door to the evaluation.
-#include "eval/evaluation.h"
+// The search's door to the evaluation: the network, through this thread's accumulators.
+#include "eval/active_network.h"
 #include "eval/insufficient_material.h"
+#include "search/scores.h"
 #include "search/search_control.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace varnel {
 
 namespace {
 
-int evaluate(chessboard const& board) {
-    // Built once, on the first call from any thread; never changed afterwards.
-    static eval::evaluation_parameters_t const parameters = eval::make_evaluation_parameters();
-    return eval::default_evaluation<int, eval::evaluation_parameters_t>(board, parameters);
-}
+// The network's word, kept well inside the scores that mean a proven result.
+constexpr int evaluation_bound = tablebase_band_low / 2;
 
 } // namespace
 
 int default_search_control::static_eval(chessboard const& board) const {
     count_one(nodes);
+    if (std::uint64_t const current = eval::network_generation(); current != network_generation) {
+        accumulators = std::make_unique<eval::network_accumulators>(eval::active_network());
+        evaluations.clear();
+        network_generation = current;
+    }
     if (auto const known = evaluations.find(board.key.key)) {
-        assert(*known == evaluate(board));
+        assert(*known == std::clamp(eval::quantised_evaluation(eval::active_network(), board),
+                                    -evaluation_bound, evaluation_bound));
         return *known;
     }
-    int const score = evaluate(board);
+    int const score = std::clamp(accumulators->evaluate(board), -evaluation_bound, evaluation_bound);
     evaluations.store(board.key.key, score);
     return score;
 }

@@ -7,6 +7,7 @@
 #include "board/types.h"
 #include "dorn/fixed_capacity_vector.h"
 #include "dorn/prefetch.h"
+#include "eval/network_accumulator.h"
 #include "search/evaluation_cache.h"
 #include "search/history.h"
 #include "search/scores.h"
@@ -16,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace varnel {
@@ -70,6 +72,11 @@ class default_search_control {
 
     // Static scores by position key: static_eval is const but fills it.
     mutable evaluation_cache evaluations;
+    // The network's running sums for this thread's search (eval/network_accumulator.h), made for
+    // the network of `network_generation`: when that is replaced they and the scores above are
+    // made afresh.
+    mutable std::unique_ptr<eval::network_accumulators> accumulators;
+    mutable std::uint64_t network_generation = ~std::uint64_t(0);
 
     mutable std::atomic<unsigned> nodes{0};      // static_eval is const but counts its calls
     mutable std::atomic<unsigned> cache_hits{0}; // probes are const but count their hits

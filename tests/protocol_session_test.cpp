@@ -42,6 +42,7 @@ lines const uci_reply{"id name morvath v0.1",
                           std::to_string(varnel::engine::lowest_elo) + " max " +
                           std::to_string(varnel::engine::highest_elo),
                       "option name UCI_ShowWDL type check default false",
+                      "option name EvalFile type string default <built-in>",
                       "uciok"};
 
 // Starts a search that runs until it is stopped and waits until it has reported a depth, so

@@ -1,10 +1,13 @@
-#include "eval/evaluation.h"
+#include "eval/active_network.h"
+#include "eval/network_file.h"
+#include "search/scores.h"
 #include "search/evaluation_cache.h"
 #include "search/search_control.h"
 #include "test_boards.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -30,11 +33,12 @@ TEST(evaluation_cache, AnEmptySlotAnswersNoKeyNotEvenZero) {
     EXPECT_FALSE(cache->find(evaluation_cache::slot_count)); // slot 0, still empty
 }
 
-// Along random games the engine's static_eval answers exactly what the evaluation computes,
-// on the first call and again from the cache, and counts a node for each call.
+// Along random games the engine's static_eval answers exactly what the network computes from
+// scratch (kept inside the proven-result bands), on the first call and again from the cache, and
+// counts a node for each call.
 TEST(evaluation_cache, TheSearchsStaticScoreIsTheFreshEvaluation) {
     auto control = std::make_unique<default_search_control>();
-    auto const params = eval::make_evaluation_parameters();
+    int const bound = tablebase_band_low / 2;
     std::mt19937 rng(7);
     unsigned calls = 0;
     for (int game = 0; game < 20; ++game) {
@@ -43,8 +47,8 @@ TEST(evaluation_cache, TheSearchsStaticScoreIsTheFreshEvaluation) {
             auto const moves = board.list_moves();
             if (moves.empty()) break;
             board.do_move(moves[rng() % moves.size()]);
-            int const fresh =
-                eval::default_evaluation<int, eval::evaluation_parameters_t>(board, params);
+            int const fresh = std::clamp(
+                eval::quantised_evaluation(eval::active_network(), board), -bound, bound);
             ASSERT_EQ(control->static_eval(board), fresh);
             ASSERT_EQ(control->static_eval(board), fresh);
             calls += 2;

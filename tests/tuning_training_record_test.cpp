@@ -43,6 +43,28 @@ TEST(TrainingRecord, PositionsComeBackAsTheyWent) {
     }
 }
 
+// A record turned left to right is the record of the position turned so (set up from its own
+// FEN, each rank written backwards), score, result and clocks unchanged; turned twice it is the
+// record it was.
+TEST(TrainingRecord, AMirroredRecordIsTheMirroredPositionsRecord) {
+    struct row {
+        char const* fen;
+        char const* mirrored_fen;
+    };
+    for (auto const& r : {
+             row{"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b - - 3 17",
+                 "r2k3r/1bpqpp1p/1pnp2nb/3NP3/3P2p1/p1Q2N2/PPPBBPPP/R2K3R b - - 3 17"},
+             row{"8/8/4k3/8/8/3NK3/8/8 w - - 99 300", "8/8/3k4/8/8/3KN3/8/8 w - - 99 300"},
+             row{"7k/8/8/8/8/8/8/K7 b - - 0 1", "k7/8/8/8/8/8/8/7K b - - 0 1"},
+         }) {
+        SCOPED_TRACE(r.fen);
+        auto const record = encode_record(testing::board_from(r.fen), -123, 2, 17);
+        auto const expected = encode_record(testing::board_from(r.mirrored_fen), -123, 2, 17);
+        EXPECT_EQ(mirrored_record(record), expected);
+        EXPECT_EQ(mirrored_record(mirrored_record(record)), record);
+    }
+}
+
 // The bytes themselves are fixed, so that files read the same everywhere.
 TEST(TrainingRecord, LayoutIsFixed) {
     auto const r = encode_record(testing::board_from("8/8/8/8/8/8/8/K6k b - - 7 9"), -2, 2, 258);

@@ -43,7 +43,7 @@ TEST(OptionDescription, TheEngineDeclaresItsOptionsInTheOrderTheyCame) {
         list.push_back(row.description);
         EXPECT_NE(row.apply, nullptr) << row.description.name; // each does something
     }
-    ASSERT_EQ(list.size(), 14u);
+    ASSERT_EQ(list.size(), 15u);
     EXPECT_EQ(describe_option(list[0]), "option name Hash type spin default 32 min 0 max 4096");
     EXPECT_EQ(describe_option(list[1]),
               "option name Move Overhead type spin default 0 min 0 max 5000");
@@ -64,6 +64,7 @@ TEST(OptionDescription, TheEngineDeclaresItsOptionsInTheOrderTheyCame) {
                                              std::to_string(varnel::engine::lowest_elo) + " max " +
                                              std::to_string(varnel::engine::highest_elo));
     EXPECT_EQ(describe_option(list[13]), "option name UCI_ShowWDL type check default false");
+    EXPECT_EQ(describe_option(list[14]), "option name EvalFile type string default <built-in>");
 }
 
 TEST(OptionConversion, ByKind) {

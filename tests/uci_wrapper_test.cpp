@@ -174,7 +174,8 @@ TEST(Wrapper, AnswersAtOnceWhileASearchRuns) {
                          std::to_string(varnel::engine::default_elo) + " min " +
                          std::to_string(varnel::engine::lowest_elo) + " max " +
                          std::to_string(varnel::engine::highest_elo),
-                     "option name UCI_ShowWDL type check default false", "uciok"}));
+                     "option name UCI_ShowWDL type check default false",
+                     "option name EvalFile type string default <built-in>", "uciok"}));
     EXPECT_EQ(a.debug_state.load(), debug_setting::on);
     a.stop();
     ASSERT_TRUE(log.wait_for("bestmove"));

@@ -5,13 +5,14 @@
 //   morvath-nnue-train --data FILE [--data FILE ...] [--hidden N] [--epochs N] [--epoch-size N]
 //                      [--batch N] [--lr R] [--drop-epoch N] [--lambda L] [--weight-decay W]
 //                      [--hold-out F] [--threads N] [--seed N] [--out-dir DIR] [--csv FILE]
-//                      [--resume CHECKPOINT]
+//                      [--resume CHECKPOINT] [--mirror]
 //       The files are read whole into memory, one after the other; their last fraction F
 //       (default 0.02) is held out and only measured. Each epoch prints the training and held-out
 //       losses, and with --out-dir writes DIR/epoch-N.mvnn (the quantised net) and DIR/epoch-N.ckpt
 //       (the float state --resume goes on from, up to --epochs in all). A resumed run reads the
 //       positions an uninterrupted one would have when the data, --epoch-size and --batch are the
-//       same; the hidden size and the seed come from the checkpoint.
+//       same; the hidden size and the seed come from the checkpoint. --mirror trains on every
+//       training position twice, as it is and turned left to right (tuning/training_record.h).
 //       Defaults: hidden 128, epochs 10, batch 16384, lr 0.001 (times 0.1 from --drop-epoch on,
 //       by default over the last quarter of the epochs), lambda 0.3, weight decay 0.01, every
 //       core, seed 1.
@@ -51,7 +52,7 @@ int usage(char const* program) {
         "usage: %s --data FILE [--data FILE ...] [--hidden N] [--epochs N] [--epoch-size N]\n"
         "          [--batch N] [--lr R] [--drop-epoch N] [--lambda L] [--weight-decay W]\n"
         "          [--hold-out F] [--threads N] [--seed N] [--out-dir DIR] [--csv FILE]\n"
-        "          [--resume CHECKPOINT]\n"
+        "          [--resume CHECKPOINT] [--mirror]\n"
         "       %s --bench [--hidden N] [--threads N] [--batch N] [--batches N] [--data FILE]\n",
         program, program);
     return 2;
@@ -68,6 +69,7 @@ struct options {
     std::string csv;
     std::string resume;
     bool bench = false;
+    bool mirror = false;
     std::uint64_t bench_batches = 20;
     tuning::network_training_settings training;
 };
@@ -86,6 +88,10 @@ std::optional<std::string> read_options(int argc, char** argv, options& o) {
         std::string_view const name = argv[i];
         if (name == "--bench") {
             o.bench = true;
+            continue;
+        }
+        if (name == "--mirror") {
+            o.mirror = true;
             continue;
         }
         if (i + 1 >= argc) return "missing value after " + std::string(name);
@@ -291,8 +297,17 @@ int train(options const& o) {
     if (!records) return 1;
     auto const held = std::size_t(double(records->size()) * o.hold_out);
     std::span<tuning::training_record const> const all(*records);
-    auto const train_part = all.first(all.size() - held);
+    std::span<tuning::training_record const> train_part = all.first(all.size() - held);
     auto const held_out = all.last(held);
+    // The mirrored positions join the training part only: the held-out loss stays a measure on
+    // games the net has not seen in any form.
+    std::vector<tuning::training_record> with_mirrored;
+    if (o.mirror) {
+        with_mirrored.reserve(2 * train_part.size());
+        with_mirrored.assign(train_part.begin(), train_part.end());
+        for (auto const& r : train_part) with_mirrored.push_back(tuning::mirrored_record(r));
+        train_part = with_mirrored;
+    }
     if (train_part.empty()) {
         std::fprintf(stderr, "no training positions\n");
         return 1;

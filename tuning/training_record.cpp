@@ -53,4 +53,28 @@ std::optional<training_position> decode_record(training_record const& r) {
     return p;
 }
 
+training_record mirrored_record(training_record const& record) {
+    // Each piece's nibble by square, then written again in the mirrored squares' order.
+    std::array<std::uint8_t, 64> nibble_at{};
+    std::uint64_t occupied = 0;
+    for (int i = 0; i < 8; ++i) occupied |= std::uint64_t(record[std::size_t(i)]) << (8 * i);
+    std::uint64_t mirrored = 0;
+    int index = 0;
+    for (std::uint64_t rest = occupied; rest != 0 && index < 32; rest &= rest - 1, ++index) {
+        int const s = bitboard::lowest_square(rest);
+        std::uint8_t const byte = record[std::size_t(8 + index / 2)];
+        nibble_at[std::size_t(s ^ 7)] = index % 2 ? byte >> 4 : byte & 15;
+        mirrored |= std::uint64_t(1) << (s ^ 7);
+    }
+    training_record out = record;
+    for (int i = 0; i < 24; ++i) out[std::size_t(i)] = 0;
+    for (int i = 0; i < 8; ++i) out[std::size_t(i)] = std::uint8_t(mirrored >> (8 * i));
+    index = 0;
+    for (std::uint64_t rest = mirrored; rest != 0; rest &= rest - 1, ++index) {
+        std::uint8_t const nibble = nibble_at[std::size_t(bitboard::lowest_square(rest))];
+        out[std::size_t(8 + index / 2)] |= std::uint8_t(index % 2 ? nibble << 4 : nibble);
+    }
+    return out;
+}
+
 } // namespace varnel::tuning

@@ -42,6 +42,11 @@ struct training_position {
 training_record encode_record(chessboard const& board, int score_white, std::uint8_t result_white,
                               std::uint16_t fullmove);
 
+// The same record with the board turned left to right (the a-file becomes the h-file). Chess
+// is the same game mirrored so but for castling, which the records do not keep, so the trainer
+// may learn from both.
+training_record mirrored_record(training_record const& record);
+
 // The position of a record; nothing when the record cannot be one (more than 32 pieces, an
 // unknown piece, a result above 2, a side above 1).
 std::optional<training_position> decode_record(training_record const& record);

@@ -40,9 +40,10 @@ struct command {
 
 // Sorted by name, byte order, for the binary search.
 template <class Adapter>
-inline constexpr std::array<command<Adapter>, 11> command_table{{
+inline constexpr std::array<command<Adapter>, 12> command_table{{
     {"d", &call_helper<&Adapter::display>::call},
     {"debug", &call_helper<&Adapter::debug>::call},
+    {"eval", &call_helper<&Adapter::show_evaluation>::call},
     {"go", &call_helper<&Adapter::go>::call},
     {"isready", &call_helper<&Adapter::isready>::call},
     {"ponderhit", &call_helper<&Adapter::ponderhit>::call},

@@ -17,8 +17,12 @@
 //   SyzygyProbeLimit  the most pieces of a position probed.
 //   UCI_LimitStrength whether the engine plays below full strength, at
 //   UCI_Elo        the rating it then plays at (search/strength_limit.h);
-//   UCI_ShowWDL    whether each score comes with the chances of a win, a draw and a loss.
+//   UCI_ShowWDL    whether each score comes with the chances of a win, a draw and a loss;
+//   EvalFile       the evaluation network to use: a file the trainer wrote, or "<built-in>"; a
+//                  file that is no network of ours is refused with a diagnostic and the network
+//                  in use stays.
 // Every other option changes the engine, in a job that holds the engine lock.
+#include "eval/active_network.h"
 #include "search/strength_limit.h"
 #include "search/syzygy.h"
 #include "uci/option_table.h"
@@ -66,7 +70,7 @@ struct engine_options {
     static int number(option_setting const& value) { return std::get<int>(value); }
     static bool flag(option_setting const& value) { return std::get<bool>(value); }
 
-    inline static std::array<option_row<Adapter>, 14> const rows{{
+    inline static std::array<option_row<Adapter>, 15> const rows{{
         {{"Hash", spin{32, 0, 4096}},
          [](Adapter& a, option_setting const& value) {
              a.engine_job([mb = number(value)](auto& engine, auto const& io) {
@@ -148,6 +152,17 @@ struct engine_options {
         {{"UCI_ShowWDL", check{false}},
          [](Adapter& a, option_setting const& value) {
              a.engine_job([on = flag(value)](auto& engine, auto const&) { engine.show_wdl = on; });
+         }},
+        {{"EvalFile", text{eval::builtin_network_name}},
+         [](Adapter& a, option_setting const& value) {
+             a.engine_job([path = std::get<std::string>(value)](auto& engine, auto const& io) {
+                 auto const before = eval::network_generation();
+                 if (auto const why = eval::use_network(path))
+                     io.write_diagnostic("EvalFile '", path, "' refused: ", *why,
+                                         "; the network in use stays");
+                 // Scores cached under the old network would mislead the new one's searches.
+                 if (eval::network_generation() != before) engine.forget();
+             });
          }},
     }};
 };

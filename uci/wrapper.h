@@ -13,6 +13,8 @@
 // "uci" lists and "setoption" applies.
 #include "search/engine.h"
 #include "board/fen.h"
+#include "eval/active_network.h"
+#include "eval/network_report.h"
 #include "movegen/perft.h"
 #include "uci/board_position.h"
 #include "uci/debug_setting.h"
@@ -148,6 +150,22 @@ class wrapper {
             for (square s : b.checkers)
                 checkers += std::string(" ") + char('a' + file_of(s)) + char('1' + rank_of(s));
             io.write_line("Checkers:", checkers);
+            return true;
+        });
+    }
+
+    // "eval": how the network's evaluation of the position is made up (each piece's worth), then
+    // its value from White's view, for testers (in order with the other jobs).
+    void show_evaluation() {
+        queue_job([this] {
+            std::lock_guard lock(engine_mutex);
+            if (!engine.has_position) {
+                io.write_diagnostic("No position to evaluate: send \"position\" or \"ucinewgame\" first");
+                return true;
+            }
+            auto const& net = eval::active_network();
+            for (auto const& line : eval::describe(eval::break_down(net, engine.board), engine.board))
+                io.write_line(line);
             return true;
         });
     }
