@@ -41,22 +41,26 @@ struct capture_order {
 // after the line's two earlier moves (search/history.h); among equal scores (a move never tried
 // has none) by what the move gains on the piece-square table, and last by the move itself. The key of each move is
 // computed once and packed with the move (promotion bit 60, score bits 28 to 59, gain bits 16 to
-// 27, the move in bits 0 to 15), so that the sort compares plain, distinct integers.
-void key_quiet_moves(move const* first, move const* last, default_search_control const& control,
-                     chessboard const& board, unsigned ply, eval::piece_square_table const& table,
-                     std::uint64_t* keyed) {
-    std::size_t const n = std::size_t(last - first);
+// 27, the move in bits 0 to 15), so that the sort compares plain, distinct integers. Captures and
+// the killers (placed apart) are passed over; returns how many moves were keyed.
+std::size_t key_quiet_moves(move const* first, move const* last, std::array<move, 2> const& killers,
+                            default_search_control const& control, chessboard const& board,
+                            unsigned ply, eval::piece_square_table const& table,
+                            std::uint64_t* keyed) {
+    std::size_t n = 0;
     auto const& own = table[board.side_to_move];
-    for (std::size_t i = 0; i < n; ++i) {
-        move const m = first[i];
+    for (move const* it = first; it != last; ++it) {
+        move const m = *it;
+        if (board.is_capture(m) || m == killers[0] || m == killers[1]) continue;
         square const from = move_from(m), to = move_to(m);
         auto const& row = own[board.mailbox[from]];
         std::uint64_t const promotes = kind_of(m) == promotion ? 1 : 0;
         auto const history = std::uint64_t(
             control.quiet_score(board.side_to_move, board.mailbox[from], to, ply) + 3 * history_limit);
         std::uint64_t const gain = std::uint64_t(std::clamp(row[to] - row[from] + 2048, 0, 4095));
-        keyed[i] = promotes << 60 | history << 28 | gain << 16 | m;
+        keyed[n++] = promotes << 60 | history << 28 | gain << 16 | m;
     }
+    return n;
 }
 
 } // namespace
@@ -78,13 +82,9 @@ void default_search_control::order_moves(move_list& moves, chessboard const& boa
 
     // Every quiet move but the killers is keyed now, wherever it stands: the sort's keys are
     // distinct (each holds its move), so their order does not depend on the list's.
-    auto const& killers = order.killers = killer_moves[ply];
-    move quiets[220];
-    std::size_t n = 0;
-    for (move* m = rest; m != moves.end(); ++m)
-        if (!board.is_capture(*m) && *m != killers[0] && *m != killers[1]) quiets[n++] = *m;
-    key_quiet_moves(quiets, quiets + n, *this, board, ply, *piece_square_tables, order.keys);
-    order.quiet_count = n;
+    order.killers = killer_moves[ply];
+    order.quiet_count = key_quiet_moves(rest, moves.end(), order.killers, *this, board, ply,
+                                        *piece_square_tables, order.keys);
 }
 
 void default_search_control::settle(move_list& moves, chessboard const& board,
@@ -97,12 +97,17 @@ void default_search_control::settle(move_list& moves, chessboard const& board,
         // captures that lose material; each group's own order is set below, whatever the pass
         // leaves, so none of it depends on the list's.
         move* const rest = moves.begin() + order.captures_from;
-        move quiets[220], losing[220];
+        move losing[220];
         std::size_t safe = 0, quiet = 0, lost = 0;
+        bool killer_present[2] = {false, false}; // the same killer in both slots counts once
         for (move* m = rest; m != moves.end(); ++m) {
-            if (!board.is_capture(*m))
-                quiets[quiet++] = *m;
-            else if (eval::see(board, *m))
+            if (!board.is_capture(*m)) {
+                ++quiet;
+                if (*m == order.killers[0])
+                    killer_present[0] = true;
+                else if (*m == order.killers[1])
+                    killer_present[1] = true;
+            } else if (eval::see(board, *m))
                 rest[safe++] = *m;
             else
                 losing[lost++] = *m;
@@ -115,11 +120,8 @@ void default_search_control::settle(move_list& moves, chessboard const& board,
         // The killers lead the quiet moves, the newer first; the keyed moves fill the rest as
         // they are placed.
         move* next = rest + safe;
-        for (std::size_t k = 0; k < 2; ++k) {
-            move const killer = order.killers[k];
-            if (k == 1 && killer == order.killers[0]) break;
-            if (std::find(quiets, quiets + quiet, killer) != quiets + quiet) *next++ = killer;
-        }
+        for (std::size_t k = 0; k < 2; ++k)
+            if (killer_present[k]) *next++ = order.killers[k];
         assert(quiet - std::size_t(next - rest - safe) == order.quiet_count); // keyed, no more
         order.safe_end = order.captures_from + safe;
         order.captures_from = move_order::done;

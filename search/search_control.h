@@ -134,7 +134,9 @@ class default_search_control {
         std::size_t captures_from = done; // where the captures are still to be ordered
         std::size_t keyed_from = done;    // where the keyed quiet moves start, once placed
         std::size_t quiets_from = done;   // the first quiet position still to be filled
-        std::size_t quiets_end = 0;       // where the captures that lose material start
+        // Where the captures that lose material start: keyed_from + quiet_count once the quiet
+        // moves have a place, and 0 before, so that pending() needs one comparison either way.
+        std::size_t quiets_end = 0;
         std::size_t quiet_count = 0;      // how many are keyed (known before their place)
         // A capture at safe_end or later loses material; the safe captures stand right before
         // it. Known once the captures are ordered; before, every position counts as safe.
