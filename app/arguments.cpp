@@ -14,16 +14,15 @@ namespace {
 
 constexpr std::string_view usage = "usage: morvath [bench [DEPTH]]";
 
-// A whole decimal number from 1 to the deepest search the per-ply tables allow; nothing else.
-std::optional<unsigned> read_depth(std::string_view text) {
+} // namespace
+
+std::optional<unsigned> read_bench_depth(std::string_view text) {
     unsigned depth = 0;
     auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), depth);
     if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
     if (depth < 1 || depth > max_ply) return std::nullopt;
     return depth;
 }
-
-} // namespace
 
 command read_arguments(std::span<std::string_view const> arguments) {
     if (arguments.empty()) return protocol_command{};
@@ -33,7 +32,7 @@ command read_arguments(std::span<std::string_view const> arguments) {
     if (arguments.size() > 2)
         return argument_error{"too many arguments after bench; " + std::string(usage)};
     if (arguments.size() == 1) return bench_command{};
-    if (auto const depth = read_depth(arguments[1])) return bench_command{*depth};
+    if (auto const depth = read_bench_depth(arguments[1])) return bench_command{*depth};
     return argument_error{"bench depth '" + std::string(arguments[1]) +
                           "' is not a number from 1 to " + std::to_string(max_ply)};
 }

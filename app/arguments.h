@@ -22,6 +22,10 @@ struct argument_error {
 };
 using command = std::variant<protocol_command, bench_command, argument_error>;
 
+// A bench depth as a user types it: a whole decimal number from 1 to the deepest search the
+// per-ply tables allow, nothing else. The "bench" command of a session reads it too.
+std::optional<unsigned> read_bench_depth(std::string_view text);
+
 // Reads the arguments after the program's name.
 command read_arguments(std::span<std::string_view const> arguments);
 

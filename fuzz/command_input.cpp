@@ -2,6 +2,7 @@
 // the input's lines and counts the replies.
 #include "fuzz/fuzz_inputs.h"
 #include "fuzz/input_lines.h"
+#include "app/arguments.h"
 #include "search/engine.h"
 #include "uci/command_loop.h"
 #include "uci/option.h"
@@ -152,6 +153,15 @@ std::string bounded_command_line(std::string_view line) {
             previous = word;
         }
         return bounded;
+    }
+    if (command == "bench") {
+        // The signature's 40 searches to depth 2 at most: an unreadable depth is kept, so that its
+        // refusal is exercised too.
+        std::string depth;
+        words >> depth;
+        if (depth.empty()) return "bench 1";
+        if (auto const value = app::read_bench_depth(depth))
+            return "bench " + std::to_string(std::min(*value, bench_depth_cap));
     }
     if (command == "setoption") {
         // A cache of up to 4096 MiB would exceed the fuzzer's memory limit after a few inputs,

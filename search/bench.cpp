@@ -68,23 +68,27 @@ struct node_count final : search_sink {
 
 std::span<std::string_view const> bench_positions() { return positions; }
 
-bench_result_t run_bench(unsigned depth, unsigned lines) {
+bench_result_t run_bench(unsigned depth, unsigned lines, std::atomic<std::uint64_t> const* stops,
+                         std::uint64_t issued_at) {
     // 32 MiB of cache: keep it off the stack.
     auto const engine = std::make_unique<morvath>();
     engine->multipv = lines;
-    std::atomic<std::uint64_t> stops{0}; // never raised: every search runs to its depth
+    std::atomic<std::uint64_t> const never{0}; // without a counter every search runs to its depth
+    stop_request_t const stop = stops ? stop_request_t{stops, issued_at} : stop_request_t{&never, 0};
     bench_result_t result;
     auto const start = std::chrono::steady_clock::now();
     for (auto fen : positions) {
+        if ((result.stopped = stop.requested())) break;
         // The positions are this file's own, and a test reads every one of them.
         engine->board = std::get<chessboard>(read_fen(fen));
         engine->forget();
         uci::search_settings settings;
         settings.depth = depth;
         node_count count;
-        engine->search(control_t{{&stops, 0}, &count}, settings);
+        engine->search(control_t{stop, &count}, settings);
         result.nodes += count.nodes;
     }
+    result.stopped = result.stopped || stop.requested(); // the last search may have been cut
     result.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now() - start)
                               .count();

@@ -61,7 +61,7 @@ TEST(FuzzReplay, ReaderInputs) {
     replay("reader", [](std::string const& input) { EXPECT_EQ(run_reader_input(input), ""); });
 }
 
-TEST(FuzzHarness, BoundsSearchesAndCache) {
+TEST(FuzzHarness, BoundsSearchesBenchesAndCache) {
     struct row {
         char const* line;
         char const* sent;
@@ -83,6 +83,11 @@ TEST(FuzzHarness, BoundsSearchesAndCache) {
              row{"setoption name Hash value x", "setoption name Hash value x"},
              row{"setoption name Move Overhead value 5000",
                  "setoption name Move Overhead value 5000"},
+             row{"bench", "bench 1"},
+             row{"bench 30", "bench 2"},
+             row{"bench 1", "bench 1"},
+             row{"bench x", "bench x"},
+             row{"bench 0", "bench 0"},
              row{"goes nodes 9000", "goes nodes 9000"},
              row{"isready", "isready"},
              row{"", ""},

@@ -1,4 +1,6 @@
-// The commands testers type beside the protocol's own: "go perft N" and "d".
+// The commands testers type beside the protocol's own: "go perft N", "d", "eval" and "bench".
+#include "search/bench.h"
+#include "search/scores.h"
 #include "tests/protocol_harness.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +70,81 @@ TEST(ProtocolTesterCommands, DShowsTheBoardFenKeyAndCheckers) {
     auto const start = engine.output_until_prefix("Checkers:");
     EXPECT_EQ(start.back(), "Checkers:");
     EXPECT_NE(start[start.size() - 2], output[20]); // another position, another key
+}
+
+// Before any position each of them answers with a diagnostic naming what it could not do, writes
+// nothing else, and leaves the session going.
+TEST(ProtocolTesterCommands, WithoutAPositionEachSaysSo) {
+    struct row {
+        std::string command, what;
+    };
+    engine_session engine;
+    for (auto const& r : {row{"d", "show"}, row{"eval", "evaluate"}, row{"go perft 2", "count"}}) {
+        SCOPED_TRACE(r.command);
+        engine.send(r.command);
+        EXPECT_EQ(engine.next_diagnostic(), "info string No position to " + r.what +
+                                                ": send \"position\" or \"ucinewgame\" first");
+        EXPECT_EQ(engine.sync(), (lines{"readyok"}));
+    }
+}
+
+// "bench" in a session gives the program's bench lines and the same signature; the session goes on
+// as before. An unreadable depth is refused, and a stop ends a bench without a signature.
+TEST(ProtocolTesterCommands, BenchGivesTheSignatureInASession) {
+    engine_session engine;
+    engine.send("position startpos moves e2e4");
+    engine.send("bench 2");
+    auto const output = engine.output_until_prefix("nodes ");
+    ASSERT_EQ(output.size(), 2u);
+    EXPECT_TRUE(output[0].starts_with("positions 40 depth 2 time ")) << output[0];
+    auto const nodes = std::to_string(varnel::engine::run_bench(2, 1).nodes);
+    EXPECT_EQ(output[1], "nodes " + nodes);
+    auto const summary = engine.next_output();
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->starts_with(nodes + " nodes ") && summary->ends_with(" nps")) << *summary;
+    EXPECT_EQ(engine.sync(), (lines{"readyok"}));
+
+    for (std::string const& depth :
+         std::initializer_list<std::string>{"x", "0", "2x", std::to_string(varnel::max_ply + 1)}) {
+        engine.send("bench " + depth);
+        EXPECT_EQ(engine.next_diagnostic(), "info string bench depth '" + depth +
+                                                "' is not a number from 1 to " +
+                                                std::to_string(varnel::max_ply));
+        EXPECT_EQ(engine.sync(), (lines{"readyok"}));
+    }
+
+    engine.send("bench 60");
+    engine.send("stop");
+    EXPECT_EQ(engine.next_diagnostic(), "info string bench stopped before its end: no signature");
+    EXPECT_EQ(engine.sync(), (lines{"readyok"}));
+    // A new position does not end a bench (only "stop" does).
+    engine.send("bench 1");
+    engine.send("position startpos moves e2e4");
+    EXPECT_EQ(engine.output_until_prefix("nodes ").back(),
+              "nodes " + std::to_string(varnel::engine::run_bench(1, 1).nodes));
+    EXPECT_TRUE(engine.next_output().has_value());
+    EXPECT_EQ(engine.sync(), (lines{"readyok"}));
+    // The benches left the session's position alone.
+    engine.send("d");
+    auto const board = engine.output_until_prefix("Checkers:");
+    EXPECT_EQ(board[board.size() - 3],
+              "Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+}
+
+// "bench" then "quit", or the end of the input, as a script sends them: the bench runs to its end
+// and writes its signature before the program ends.
+TEST(ProtocolTesterCommands, QuitWaitsForABench) {
+    for (bool const by_quit : {true, false}) {
+        SCOPED_TRACE(by_quit ? "quit" : "end of input");
+        engine_session engine;
+        engine.send("bench 3");
+        if (by_quit)
+            engine.send("quit");
+        else
+            engine.close_input();
+        EXPECT_EQ(engine.output_until_prefix("nodes ").back(),
+                  "nodes " + std::to_string(varnel::engine::run_bench(3, 1).nodes));
+    }
 }
 
 } // namespace

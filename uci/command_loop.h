@@ -40,7 +40,8 @@ struct command {
 
 // Sorted by name, byte order, for the binary search.
 template <class Adapter>
-inline constexpr std::array<command<Adapter>, 12> command_table{{
+inline constexpr std::array<command<Adapter>, 13> command_table{{
+    {"bench", &call_helper<&Adapter::bench>::call},
     {"d", &call_helper<&Adapter::display>::call},
     {"debug", &call_helper<&Adapter::debug>::call},
     {"eval", &call_helper<&Adapter::show_evaluation>::call},

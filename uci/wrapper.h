@@ -12,6 +12,9 @@
 // The options come from a table (uci/option_table.h; the engine's is uci/engine_options.h), which
 // "uci" lists and "setoption" applies.
 #include "search/engine.h"
+#include "app/arguments.h"
+#include "app/bench_report.h"
+#include "search/bench.h"
 #include "board/fen.h"
 #include "eval/active_network.h"
 #include "eval/network_report.h"
@@ -36,6 +39,8 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <variant>
@@ -63,15 +68,21 @@ class wrapper {
     ~wrapper() {
         // Jobs still waiting are dropped unrun; the running one finishes (a search ends at once
         // and still writes its "bestmove"). They are dropped before the stop: a search stopped
-        // first could end and let the worker take the next job before the drop.
-        while (jobs.try_pop()) {
-        }
+        // first could end and let the worker take the next job before the drop. A bench asked
+        // for and not stopped is the exception: "bench" then "quit" (or the end of the input) is
+        // how a tester runs one from a script, so every job runs, the searches stopped at once.
+        if (unfinished_benches.load() == 0)
+            while (jobs.try_pop()) {
+            }
         request_stop();
         jobs.push([] { return false; });
         worker.join();
     }
 
-    void stop() { request_stop(); }
+    void stop() {
+        bench_stops.fetch_add(1);
+        request_stop();
+    }
 
     // "readyok" means ready: it waits for every job queued before it (a new cache, a new game, a
     // position, a stopped search still answering), since an interface sends "isready" exactly to
@@ -117,13 +128,7 @@ class wrapper {
     // "d": the board as a diagram, then its FEN, its key and the squares of the pieces giving
     // check, for testers (in order with the other jobs).
     void display() {
-        queue_job([this] {
-            std::lock_guard lock(engine_mutex);
-            if (!engine.has_position) {
-                io.write_diagnostic("No position to show: send \"position\" or \"ucinewgame\" first");
-                return true;
-            }
-            chessboard const& b = engine.board;
+        queue_position_job("show", [this](chessboard const& b) {
             std::string const rule = " +---+---+---+---+---+---+---+---+";
             io.write_line(rule);
             for (int rank = 7; rank >= 0; --rank) {
@@ -150,22 +155,43 @@ class wrapper {
             for (square s : b.checkers)
                 checkers += std::string(" ") + char('a' + file_of(s)) + char('1' + rank_of(s));
             io.write_line("Checkers:", checkers);
-            return true;
         });
     }
 
     // "eval": how the network's evaluation of the position is made up (each piece's worth), then
     // its value from White's view, for testers (in order with the other jobs).
     void show_evaluation() {
-        queue_job([this] {
-            std::lock_guard lock(engine_mutex);
-            if (!engine.has_position) {
-                io.write_diagnostic("No position to evaluate: send \"position\" or \"ucinewgame\" first");
+        queue_position_job("evaluate", [this](chessboard const& b) {
+            for (auto const& line : eval::describe(eval::break_down(eval::active_network(), b), b))
+                io.write_line(line);
+        });
+    }
+
+    // "bench [DEPTH]": the search's signature, run as the program's "bench" argument runs it (one
+    // thread, a fresh cache for each position; the session's own cache and history untouched),
+    // in order with the other jobs. Only "stop" ends it, and then without a signature: a partial
+    // count would read as a wrong one.
+    void bench(std::string depth_text) {
+        auto const depth = depth_text.empty() ? std::optional(app::bench_command{}.depth)
+                                              : app::read_bench_depth(depth_text);
+        if (!depth) {
+            io.write_diagnostic("bench depth '", depth_text, "' is not a number from 1 to ", max_ply);
+            return;
+        }
+        std::uint64_t const issued_at = bench_stops.load();
+        unfinished_benches.fetch_add(1);
+        queue_job([this, depth = *depth, issued_at] {
+            struct counted_out { // also when the run throws
+                std::atomic<unsigned>& count;
+                ~counted_out() { count.fetch_sub(1); }
+            } const leaving{unfinished_benches};
+            auto const result = engine::run_bench(depth, 1, &bench_stops, issued_at);
+            if (result.stopped) {
+                io.write_diagnostic("bench stopped before its end: no signature");
                 return true;
             }
-            auto const& net = eval::active_network();
-            for (auto const& line : eval::describe(eval::break_down(net, engine.board), engine.board))
-                io.write_line(line);
+            std::istringstream report(app::bench_report(result, depth, 1) + app::bench_summary(result));
+            for (std::string line; std::getline(report, line);) io.write_line(line);
             return true;
         });
     }
@@ -316,6 +342,10 @@ class wrapper {
     std::thread worker;
     // How many stops were requested so far; never goes back.
     std::atomic<std::uint64_t> stops{0};
+    // How many "stop" commands came (what ends a bench: a new position or game does not), and how
+    // many benches are queued or running.
+    std::atomic<std::uint64_t> bench_stops{0};
+    std::atomic<unsigned> unfinished_benches{0};
     vask::locked_queue<std::function<bool()>> jobs;
     std::atomic<debug_setting> debug_state{debug_setting::off};
     // Whether the last "go" was "go ponder", until a "ponderhit" ends it.
@@ -338,13 +368,8 @@ class wrapper {
     // "go perft N": each legal move with the leaves N - 1 plies below it, then the total, as
     // testers compare move generators. No search, no "bestmove".
     void count_leaves(std::uint32_t depth) {
-        queue_job([this, depth] {
-            std::lock_guard lock(engine_mutex);
-            if (!engine.has_position) {
-                io.write_diagnostic("No position to count: send \"position\" or \"ucinewgame\" first");
-                return true;
-            }
-            chessboard board = engine.board;
+        queue_position_job("count", [this, depth](chessboard const& position) {
+            chessboard board = position;
             std::uint64_t total = 0;
             if (depth == 0) {
                 total = 1;
@@ -359,6 +384,20 @@ class wrapper {
             }
             io.write_line("");
             io.write_line("Nodes searched: ", total);
+        });
+    }
+
+    // A job for a tester's command that reads the current position ("d", "eval", "go perft"):
+    // in order with the other jobs, and answered with a diagnostic when there is no position.
+    template <class Show>
+    void queue_position_job(char const* what, Show show) {
+        queue_job([this, what, show = std::move(show)] {
+            std::lock_guard lock(engine_mutex);
+            if (!engine.has_position)
+                io.write_diagnostic("No position to ", what,
+                                    ": send \"position\" or \"ucinewgame\" first");
+            else
+                show(engine.board);
             return true;
         });
     }
