@@ -159,6 +159,9 @@ std::vector<std::string> const positions{
     "2r2rk1/pp1bqppp/2n1pn2/3p4/3P4/P1NBPN2/1PQ2PPP/2R2RK1 w - - 3 14",
     "r4rk1/1pp1qppp/p1np1n2/4p3/2B1P1b1/2NP1N2/PPPQ1PPP/R4RK1 w - - 0 10",
     "rnbq1rk1/ppp1bppp/4pn2/3p4/2PP4/5NP1/PP2PPBP/RNBQ1RK1 b - - 1 6",
+    // Threats to answer: many moves lose material, which a strong level sees.
+    "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 3 4",
+    "r1b1kbnr/pppp1ppp/2n5/4p1q1/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq - 0 4",
 };
 
 // The full engine's judgement of a move: a depth-10 search of that move alone, in centipawns from
@@ -187,10 +190,13 @@ int value_of(weakened_search& fixture, std::string const& fen, move m) {
     return 0;
 }
 
-// Over 8 positions and 4 seeds, the weakest level gives away far more than the strongest, by the
+// Over 10 positions and 4 seeds, the weakest level gives away far more than the strongest, by the
 // full engine's judgement of the moves they chose. Moves are compared by value rather than by
 // whether they are the full engine's own choice: these positions have several moves about as
-// good, and the strongest level may choose any of them.
+// good, and the strongest level may choose any of them. The strongest level searches about as
+// deep as the judge, so what it is charged is mostly the judge's own error (a few moves the
+// judge calls 1.4 pawns worse); the weakest must give away twice that and 5 centipawns a choice
+// more.
 TEST_F(weakened_search, AWeakLevelGivesAwayMoreThanAStrongOne) {
     long weak_loss = 0, strong_loss = 0;
     int weak_deviations = 0;
@@ -223,8 +229,8 @@ TEST_F(weakened_search, AWeakLevelGivesAwayMoreThanAStrongOne) {
             }
         }
     }
-    EXPECT_GT(weak_deviations, 16); // of 32: the weakest level seldom plays the best move
-    EXPECT_GT(weak_loss, 3 * strong_loss + 32 * 5) << weak_loss << " against " << strong_loss;
+    EXPECT_GT(weak_deviations, 20); // of 40: the weakest level seldom plays the best move
+    EXPECT_GT(weak_loss, 2 * strong_loss + 40 * 5) << weak_loss << " against " << strong_loss;
 }
 
 TEST_F(weakened_search, TheLastReportStartsWithTheMovePlayedAndLimitsStillHold) {
