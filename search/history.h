@@ -11,6 +11,7 @@
 // two plies earlier, piece and target square of this move): which replies work against which
 // moves. A node reads the rows of its two earlier moves; a line that began with a null move, or
 // at the root, reads the row of no move, which learns nothing useful but needs no test.
+#include "board/bitboard.h"
 #include "board/types.h"
 
 #include <algorithm>
@@ -61,6 +62,34 @@ struct continuation_history {
     row const& at(int earlier) const { return rows[std::size_t(earlier)]; }
     row& at(int earlier) { return rows[std::size_t(earlier)]; }
     void clear() { std::fill(rows.begin(), rows.end(), row{}); }
+};
+
+// Correction history: how far the static evaluation of positions with the same pawns has
+// fallen from what the search found for them, by side to move. The table learns a moving average
+// of the error (searches with more depth weigh more) and the evaluation is moved by it before the
+// search prunes on it: a pawn structure the evaluation misjudges is misjudged the same way
+// wherever the pieces stand.
+struct correction_history {
+    static constexpr std::size_t size = 16384;
+    static constexpr int grain = 256;          // the entries' unit: 1/256 of a centipawn
+    static constexpr int limit = 64 * grain;   // at most 64 centipawns either way
+    std::vector<std::array<std::int32_t, 2>> table = std::vector<std::array<std::int32_t, 2>>(size);
+
+    static std::size_t index(bitboard::plain white_pawns, bitboard::plain black_pawns) {
+        std::uint64_t h = white_pawns.word * 0x9E3779B97F4A7C15ull ^
+                          (black_pawns.word + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+        h ^= h >> 29;
+        return std::size_t(h % size);
+    }
+    int correction(std::size_t i, side s) const { return table[i][s] / grain; }
+    // Folds the error of one search of `depth` into the entry.
+    void update(std::size_t i, side s, int error, int depth) {
+        int const weight = std::min(depth + 1, 16);
+        std::int64_t const v = (std::int64_t(table[i][s]) * (grain - weight) +
+                                std::int64_t(error) * grain * weight) / grain;
+        table[i][s] = std::int32_t(std::clamp<std::int64_t>(v, -limit, limit));
+    }
+    void clear() { std::fill(table.begin(), table.end(), std::array<std::int32_t, 2>{}); }
 };
 
 } // namespace varnel

@@ -158,10 +158,12 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     if (ply + 2 < max_ply) control.killer_moves[ply + 2] = {};
 
     // 4. The static evaluation, refined by the cache's bound where that says more; none in check.
+    int raw_eval = no_static_eval;
     int static_score = no_static_eval;
     int eval = no_static_eval;
     if (!in_check) {
-        static_score = control.static_eval(board);
+        raw_eval = control.static_eval(board);
+        static_score = control.corrected_eval(board, raw_eval);
         eval = static_score;
         if (has_hit && !is_mate_score(cache_score) && !is_tablebase_score(cache_score) &&
             (hit.bound == exact || (hit.bound == lower && cache_score > eval) ||
@@ -392,6 +394,16 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
                                    : pv_node && best_move != 0 ? exact
                                                                 : upper;
         control.store(board, best_score, best_move, bound, unsigned(store_depth), ply);
+        // What the search found teaches the correction history, where it says something of the
+        // evaluation: not after a capture or promotion cut (the material, not the position,
+        // decided), nor where the bound lies on the side the evaluation already stood.
+        bool const noisy_best = best_move != 0 && (board.is_capture(best_move) ||
+                                                   kind_of(best_move) == promotion);
+        if (!in_check && !noisy_best && !is_mate_score(best_score) &&
+            !is_tablebase_score(best_score) && !(bound == lower && best_score <= static_score) &&
+            !(bound == upper && best_score >= static_score))
+            control.corrections.update(control.correction_index(board), us, best_score - raw_eval,
+                                       store_depth);
     }
     return best_score;
 }

@@ -41,6 +41,7 @@ void default_search_control::reset_for_root_search() {
 void default_search_control::clear_history() {
     history.clear();
     continuations.clear();
+    corrections.clear();
     for (auto& pair : killer_moves) pair = {};
 }
 

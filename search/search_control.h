@@ -66,6 +66,16 @@ class default_search_control {
         if (ply >= 1) apply_history_bonus(continuations.at(played[ply - 1])[piece][to], bonus);
         if (ply >= 2) apply_history_bonus(continuations.at(played[ply - 2])[piece][to], bonus);
     }
+    correction_history corrections; // search/history.h
+    std::size_t correction_index(chessboard const& board) const {
+        return correction_history::index(board.pieces(white, pawn), board.pieces(black, pawn));
+    }
+    // The static evaluation moved by what the correction history learnt of its pawns, kept
+    // clear of the mate and tablebase ranges.
+    int corrected_eval(chessboard const& board, int raw) const {
+        int const v = raw + corrections.correction(correction_index(board), board.side_to_move);
+        return std::clamp(v, -tablebase_band_low + 1, tablebase_band_low - 1);
+    }
     std::array<int, max_ply> static_evals{};
     std::array<unsigned, max_ply> move_counts{};
     std::array<std::array<move, 2>, max_ply> killer_moves{};

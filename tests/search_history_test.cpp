@@ -35,6 +35,29 @@ TEST(History, ScoresStayWithinTheLimitAndFade) {
     EXPECT_GT(entry, history_limit - 2400);
 }
 
+// The correction learns the evaluation's error as an average that deeper searches move faster,
+// stays within its limit, and is kept apart by side to move and by pawn structure.
+TEST(CorrectionHistory, LearnsTheErrorWithinItsLimitBySideAndPawns) {
+    auto c = std::make_unique<correction_history>();
+    auto const board = testing::board_from(testing::kiwipete);
+    std::size_t const i = correction_history::index(board.pieces(white, pawn), board.pieces(black, pawn));
+    std::size_t const other = correction_history::index(board.pieces(black, pawn), board.pieces(white, pawn));
+    EXPECT_NE(i, other); // the colours' pawns are not interchangeable
+    c->update(i, white, 40, 3);  // weight 4 of 256
+    EXPECT_EQ(c->table[i][white], 40 * 4);
+    EXPECT_EQ(c->correction(i, black), 0);
+    EXPECT_EQ(c->correction(other, white), 0);
+    for (int n = 0; n < 400; ++n) c->update(i, white, 40, 20); // weight 16: converges to 40
+    EXPECT_EQ(c->correction(i, white), 39);
+    auto shallow = std::make_unique<correction_history>();
+    shallow->update(i, white, 40, 1);
+    EXPECT_LT(shallow->table[i][white], 40 * 4); // a shallow search moves it less
+    for (int n = 0; n < 400; ++n) c->update(i, white, 5000, 20);
+    EXPECT_EQ(c->correction(i, white), correction_history::limit / correction_history::grain);
+    c->clear();
+    EXPECT_EQ(c->correction(i, white), 0);
+}
+
 TEST(History, BonusGrowsWithDepthUpToACap) {
     EXPECT_EQ(history_bonus(1), 50);
     EXPECT_EQ(history_bonus(2), 350);
