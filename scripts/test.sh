@@ -3,6 +3,7 @@
 # instruction and bench signature checks); the profile-guided and link-time optimised build of all
 # three CPU variants that scripts/play.sh runs, into build/release, with only the programs its
 # checks run (bench signature of the engines' "bench", variant and instruction checks); the
+# engine built by the Makefile alone, with g++ and with clang++ (tests/check_makefile.sh); the
 # Windows engines and perft, cross-compiled and run under Wine (UCI sessions, bench signature,
 # quick perft rows: tests/check_windows.sh); the unit tests and protocol sessions again under
 # AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board checks) and, for the areas
@@ -10,7 +11,8 @@
 # stage line gives the seconds since the start.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix wine64
+# clang: the fuzz targets need it, and the Makefile check builds with it too.
+bash "$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix wine64 clang
 jobs=$(nproc)
 stage() { echo "=== $* === ($SECONDS s)"; }
 
@@ -39,6 +41,9 @@ stage "optimised build checks"
 bash "$root/tests/check_bench_signature.sh" "$root/build/release/bin" "$root/tests/data"
 bash "$root/tests/check_variants.sh" "$root/build/release/bin" "$root/tests/data"
 bash "$root/tests/check_instructions.sh" "$root/build/release/bin"
+stage "makefile build"
+# The build testing frameworks run: make and a compiler alone, g++ and clang++, one variant each.
+bash "$root/tests/check_makefile.sh" "$root/tests/data"
 stage "windows build"
 bash "$root/scripts/build-windows.sh" "$root/build/windows" \
   morvath-avx2 morvath-bmi2 morvath-base morvath-perft morvath-perft-bmi2 morvath-perft-base
