@@ -29,20 +29,25 @@ else
 compiler := gcc
 endif
 
-# The variant: what the processor's flags allow, on x86; nothing to choose elsewhere.
+# The variant: what the processor's flags allow, on x86; nothing to choose elsewhere. Only an ARCH
+# given to make counts: some systems export one into every shell, naming the machine ("x86_64").
+ifeq ($(origin ARCH),environment)
+ARCH :=
+endif
 target_machine := $(shell $(CXX) -dumpmachine 2>/dev/null)
 ifneq ($(filter x86_64-% amd64-%,$(target_machine)),)
 cpu_flags := $(shell grep -m1 '^flags' /proc/cpuinfo 2>/dev/null)
-ifeq ($(words $(filter avx2 popcnt bmi1,$(cpu_flags))),3)
-ARCH ?= avx2
+ifneq ($(ARCH),)
+else ifeq ($(words $(filter avx2 popcnt bmi1,$(cpu_flags))),3)
+ARCH := avx2
 else ifeq ($(words $(filter bmi2 popcnt bmi1,$(cpu_flags))),3)
-ARCH ?= bmi2
+ARCH := bmi2
 else
-ARCH ?= base
+ARCH := base
 endif
 arch_choices := avx2 bmi2 base portable
 else
-ARCH ?= portable
+ARCH := $(or $(ARCH),portable)
 arch_choices := portable
 endif
 ifeq ($(filter $(ARCH),$(arch_choices)),)
@@ -63,8 +68,10 @@ endif
 # Set by the pgo target for its two builds.
 profile_flags :=
 
-# One folder of objects per variant and compiler.
-BUILD ?= build/make-$(ARCH)-$(notdir $(lastword $(CXX)))
+# One folder of objects per variant and compiler (the pgo target names its own).
+ifneq ($(origin BUILD),command line)
+BUILD := build/make-$(ARCH)-$(notdir $(lastword $(CXX)))
+endif
 
 # The network built in: EVALFILE, or the one file in eval/networks/.
 ifneq ($(EVALFILE),)
