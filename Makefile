@@ -16,6 +16,9 @@
 # scripts/cpu-variant.sh decides). A compiler that builds for another processor family than x86
 # gets no processor flags at all: a portable build, ARCH "portable".
 # EVALFILE: a network file to build in instead of the one in eval/networks/.
+# CXXFLAGS and LDFLAGS, when given, come after this file's own flags, so they can override them
+# (CI builds with CXXFLAGS=-O1 to check the Makefile quickly; the engine is then slower, not
+# different: its bench signature stays the same).
 
 EXE ?= morvath
 
@@ -103,7 +106,7 @@ endif
 # Every object depends on the command line that compiled it, and the built-in network's object on
 # the network's path: a file holding each, rewritten only when it changes, so that another compiler,
 # variant, profile or network rebuilds what it must (and only that).
-command_line := $(CXX) $(flags) $(profile_flags)
+command_line := $(CXX) $(flags) $(profile_flags) $(CXXFLAGS) $(LDFLAGS)
 $(shell mkdir -p $(BUILD) && \
   if [ "$$(cat $(BUILD)/command-line 2>/dev/null)" != '$(command_line)' ]; then \
     echo '$(command_line)' > $(BUILD)/command-line; fi && \
@@ -112,11 +115,11 @@ $(shell mkdir -p $(BUILD) && \
 endif
 
 $(engine): $(objects)
-	$(CXX) $(flags) $(profile_flags) $(objects) -o $@
+	$(CXX) $(flags) $(profile_flags) $(CXXFLAGS) $(objects) $(LDFLAGS) -o $@
 
 $(BUILD)/%.o: %.cpp $(BUILD)/command-line
 	@mkdir -p $(dir $@)
-	$(CXX) $(flags) $(profile_flags) -MMD -MP -c $< -o $@
+	$(CXX) $(flags) $(profile_flags) $(CXXFLAGS) -MMD -MP -c $< -o $@
 
 # The assembler reads the network file itself (.incbin): the compiler's dependency list misses it.
 $(BUILD)/eval/builtin_network.o: flags += -DMORVATH_NETWORK_FILE='"$(network)"'

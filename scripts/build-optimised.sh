@@ -8,18 +8,22 @@
 # Build output goes to standard error.
 #   scripts/build-optimised.sh [BUILD_DIR [TARGET...]]
 # BUILD_DIR defaults to build/release (the programs in BUILD_DIR/bin). Without targets every
-# program is built; with them only those, and always the three engines, which the training runs.
+# program is built; with them only those, and always the engines, which the training runs.
+# MORVATH_OPTIMISED_VARIANTS (default "avx2 bmi2 base") names the CPU variants to build; the
+# tests build one, the others being checked in the Windows and Makefile builds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build/release}
 shift $(( $# > 0 ? 1 : 0 ))
+read -r -a variants <<<"${MORVATH_OPTIMISED_VARIANTS:-avx2 bmi2 base}"
 targets=()
 if [ $# -gt 0 ]; then
-  targets=(--target morvath-avx2 morvath-bmi2 morvath-base "$@")
+  targets=(--target "${variants[@]/#/morvath-}" "$@")
 fi
 training="$out-training"
 profile="$out-profile"
-common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVATH_TESTS=OFF -DMORVATH_VARIANTS="avx2;bmi2;base"
+variant_list=$(IFS=';'; echo "${variants[*]}")
+common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVATH_TESTS=OFF -DMORVATH_VARIANTS="$variant_list"
   -DMORVATH_PGO_DIR="$profile")
 # One search of a middle-game position with two threads, to its end ("quit" at once would stop it).
 search_with_two_threads() {
@@ -42,7 +46,7 @@ cmake --build "$training" "${targets[@]}" >&2
 rebuild=()
 if [ ! -d "$profile" ] || [ "$before" != "$(newest)" ]; then
   rm -rf "$profile"
-  for variant in avx2 bmi2 base; do
+  for variant in "${variants[@]}"; do
     engine="$training/bin/morvath-$variant"
     echo "training: $(basename "$engine") $("$engine" bench 9 | tail -1)" >&2
     search_with_two_threads "$engine"

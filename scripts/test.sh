@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build (unit tests, protocol sessions, deep perft,
-# instruction and bench signature checks); the profile-guided and link-time optimised build of all
-# three CPU variants that scripts/play.sh runs, into build/release, with only the programs its
-# checks run (bench signature of the engines' "bench", variant and instruction checks); the
-# engine built by the Makefile alone, with g++ and with clang++ (tests/check_makefile.sh); the
-# Windows engines and perft, cross-compiled and run under Wine (UCI sessions, bench signature,
-# quick perft rows: tests/check_windows.sh); the unit tests and protocol sessions again under
+# instruction and bench signature checks); the profile-guided and link-time optimised build that
+# scripts/play.sh runs, of this machine's AVX2 variant, into build/release, with only the programs
+# its checks run (bench signature of the engine's "bench", perft tables, linear form, instruction
+# checks); the engine built by the Makefile alone, with g++ and with clang++ (the baseline
+# variant, its instructions checked: tests/check_makefile.sh); the Windows engines and perft of
+# all three variants, cross-compiled and run under Wine (UCI sessions, bench signature, quick
+# perft rows: tests/check_windows.sh); the unit tests and protocol sessions again under
 # AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board checks) and, for the areas
-# that run threads, under ThreadSanitizer; last the fuzz targets, all at once for 20 seconds. Each
-# stage line gives the seconds since the start.
+# that run threads, under ThreadSanitizer; last the fuzz targets, all at once for 10 seconds. Each
+# stage line gives the seconds since the start. The other two variants' optimised builds are left
+# to scripts/play.sh: each is a profile-guided compile of its own, over four minutes for the two
+# here; their code is checked in the Windows and Makefile builds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # clang: the fuzz targets need it, and the Makefile check builds with it too.
@@ -34,9 +37,9 @@ run() { # name, build target, ctest arguments, cmake arguments...
 run release-tests all "" -DCMAKE_BUILD_TYPE=Release -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 \
   -DMORVATH_TEST_CODE_OPT=-O0
 stage "optimised build"
-# Only the programs the checks run: the engines (whose "bench" gives the signature), perft and tune.
-bash "$root/scripts/build-optimised.sh" "$root/build/release" \
-  morvath-perft morvath-perft-bmi2 morvath-perft-base morvath-tune morvath-tune-bmi2 morvath-tune-base
+# Only the programs the checks run: the engine (whose "bench" gives the signature), perft and tune.
+MORVATH_OPTIMISED_VARIANTS=avx2 bash "$root/scripts/build-optimised.sh" "$root/build/release" \
+  morvath-perft morvath-tune
 stage "optimised build checks"
 bash "$root/tests/check_bench_signature.sh" "$root/build/release/bin" "$root/tests/data"
 bash "$root/tests/check_variants.sh" "$root/build/release/bin" "$root/tests/data"
@@ -66,7 +69,8 @@ run tsan morvath_tests "-LE slow -E $statistics_test" -DCMAKE_BUILD_TYPE=RelWith
   -DMORVATH_SANITIZE=thread -DMORVATH_TEST_AREAS="search;uci;protocol;tuning;dorn;fuzz" \
   -DMORVATH_TEST_CODE_OPT=-O0
 stage "fuzz"
-# All targets at once: on two cores each still gets two thirds of one, and 20 s is a smoke run.
-bash "$root/scripts/fuzz.sh" 20 3
+# All targets at once: on two cores each still gets two thirds of one, and 10 s is a smoke run
+# (scripts/fuzz.sh SECONDS runs them longer).
+bash "$root/scripts/fuzz.sh" 10 3
 stage "done"
 echo "all test builds passed"

@@ -3,15 +3,19 @@
 # the top of a fresh copy of the sources: the tracked files as they are now, and the network file),
 # once with g++ for this machine's CPU variant and once with clang++ for the baseline variant
 # (skipped, with a note, where clang++ is not installed). Each engine's "bench" must print the
-# signature recorded in DATA_DIR/bench.txt. With g++ it also checks that a second make compiles
-# nothing, that another network path (EVALFILE) rebuilds only the network's object, and that a
-# missing network stops the build with a message naming it.
+# signature recorded in DATA_DIR/bench.txt, and the baseline engine must hold none of the newer
+# processors' instructions (tests/check_instructions.sh). With g++ it also checks that a second make
+# compiles nothing, that another network path (EVALFILE) rebuilds only the network's object, and
+# that a missing network stops the build with a message naming it. The builds pass CXXFLAGS=-O1
+# (OPT=... overrides it): the Makefile, the compilers and the sources are what is checked here,
+# and an optimised compile of each would double the time; the signature does not depend on it.
 #   tests/check_makefile.sh [DATA_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 data=${1:-$root/tests/data}
 expected=$(tr -d '[:space:]' < "$data/bench.txt")
 jobs=$(nproc)
+opt=${OPT:--O1}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -30,7 +34,7 @@ done
 build() { # log name, make arguments...
   local log="$work/$1.log" start=$SECONDS
   shift
-  if make -C "$src" -j "$jobs" "$@" >"$log" 2>&1; then
+  if make -C "$src" -j "$jobs" CXXFLAGS="$opt" "$@" >"$log" 2>&1; then
     echo "built: make $* ($((SECONDS - start)) s)"
   else
     fail "make $* failed:"
@@ -65,7 +69,7 @@ if build gcc EXE="$work/morvath-gcc" CXX=g++; then
     fi
     check_bench "$work/morvath-evalfile"
   }
-  if make -C "$src" EXE="$work/none" CXX=g++ EVALFILE="$work/missing.mvnn" >"$work/missing.log" 2>&1; then
+  if make -C "$src" EXE="$work/none" CXX=g++ CXXFLAGS="$opt" EVALFILE="$work/missing.mvnn" >"$work/missing.log" 2>&1; then
     fail "make with a missing EVALFILE succeeded"
   elif grep -q 'missing.mvnn: no such file' "$work/missing.log"; then
     echo "ok: a missing EVALFILE stops make: $(grep -o 'EVALFILE=.*' "$work/missing.log" | head -1)"
@@ -77,7 +81,14 @@ fi
 if command -v clang++ >/dev/null; then
   arch=()
   [ "$(uname -m)" = x86_64 ] && arch=(ARCH=base)
-  build clang EXE="$work/morvath-clang" CXX=clang++ "${arch[@]}" && check_bench "$work/morvath-clang"
+  if [ ${#arch[@]} -gt 0 ]; then
+    build clang EXE="$work/bin/morvath-base" CXX=clang++ "${arch[@]}" && {
+      check_bench "$work/bin/morvath-base"
+      bash "$root/tests/check_instructions.sh" "$work/bin" || status=1
+    }
+  else
+    build clang EXE="$work/morvath-clang" CXX=clang++ && check_bench "$work/morvath-clang"
+  fi
 else
   echo "note: clang++ is not installed; the Makefile is checked with g++ only"
 fi
