@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""What a match did to the clocks, from fastchess's PGN.
+
+Reads the games fastchess wrote (each move's comment ends in its thinking time, "0.397s"),
+replays each side's clock from the TimeControl tag (seconds[+increment]; moves/seconds is not
+handled), and prints per engine: games, time losses, other abnormal endings (illegal move,
+disconnect, stall), and the longest move as a share of the clock its side had left before it,
+with where it happened. A game lost on time is named.
+
+    python3 scripts/clock-report.py GAMES.pgn [GAMES.pgn ...]
+"""
+import re
+import sys
+from collections import defaultdict
+
+TAG = re.compile(r'^\[(\w+) "(.*)"\]\s*$')
+TIME = re.compile(r"\{[^}]*?(\d+(?:\.\d+)?)s\}")
+
+
+def games(paths):
+    for path in paths:
+        tags, text = {}, []
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                m = TAG.match(line)
+                if m:
+                    if text:
+                        yield tags, " ".join(text)
+                        tags, text = {}, []
+                    tags[m.group(1)] = m.group(2)
+                elif line.strip():
+                    text.append(line.strip())
+        if tags:
+            yield tags, " ".join(text)
+
+
+def clock_of(control):
+    if "/" in control or control in ("", "-", "?"):
+        return None
+    base, _, inc = control.partition("+")
+    return float(base), float(inc or 0)
+
+
+def main(paths):
+    stats = defaultdict(lambda: {"games": 0, "time": [], "other": [], "share": 0.0, "where": ""})
+    for n, (tags, text) in enumerate(games(paths), 1):
+        clock = clock_of(tags.get("TimeControl", ""))
+        names = [tags.get("White", "white"), tags.get("Black", "black")]
+        # The side to move first: a set-up position may start with Black.
+        first = 1 if " b " in tags.get("FEN", " w ") else 0
+        for name in names:
+            stats[name]["games"] += 1
+        termination = tags.get("Termination", "normal")
+        result = tags.get("Result", "*")
+        if termination != "normal" and termination != "adjudication":
+            loser = names[0] if result == "0-1" else names[1] if result == "1-0" else None
+            kind = "time" if "time" in termination else "other"
+            label = f"game {n} ({termination})"
+            for name in ([loser] if loser else names):
+                stats[name][kind].append(label)
+        if clock is None:
+            continue
+        left = [clock[0], clock[0]]
+        for i, t in enumerate(TIME.findall(text)):
+            who = (first + i) % 2
+            spent = float(t)
+            if left[who] > 0 and spent / left[who] > stats[names[who]]["share"]:
+                stats[names[who]]["share"] = spent / left[who]
+                stats[names[who]]["where"] = (f"game {n}, ply {i + 1}: {spent:.3f} s of "
+                                              f"{left[who]:.3f} s left")
+            left[who] += clock[1] - spent
+    for name, s in sorted(stats.items()):
+        print(f"{name}: {s['games']} games, {len(s['time'])} lost on time, "
+              f"{len(s['other'])} other abnormal endings")
+        if s["where"]:
+            print(f"  longest move: {100 * s['share']:.1f}% of the clock left ({s['where']})")
+        for label in s["time"] + s["other"]:
+            print(f"  {label}")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    main(sys.argv[1:])
