@@ -161,9 +161,12 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     int raw_eval = no_static_eval;
     int static_score = no_static_eval;
     int eval = no_static_eval;
+    // The pawns' slot in the correction history: read here, taught at the end.
+    std::size_t correction_slot = 0;
     if (!in_check) {
         raw_eval = control.static_eval(board);
-        static_score = control.corrected_eval(board, raw_eval);
+        correction_slot = control.correction_index(board);
+        static_score = control.corrected_eval(correction_slot, us, raw_eval);
         eval = static_score;
         if (has_hit && !is_mate_score(cache_score) && !is_tablebase_score(cache_score) &&
             (hit.bound == exact || (hit.bound == lower && cache_score > eval) ||
@@ -402,8 +405,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         if (!in_check && !noisy_best && !is_mate_score(best_score) &&
             !is_tablebase_score(best_score) && !(bound == lower && best_score <= static_score) &&
             !(bound == upper && best_score >= static_score))
-            control.corrections.update(control.correction_index(board), us, best_score - raw_eval,
-                                       store_depth);
+            control.corrections.update(correction_slot, us, best_score - raw_eval, store_depth);
     }
     return best_score;
 }

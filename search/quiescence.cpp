@@ -63,7 +63,7 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
         std::stable_partition(moves.begin(), moves.end(),
                               [&board](move m) { return board.is_capture(m); });
     } else {
-        stand_pat = corrected_eval(board, static_eval(board));
+        stand_pat = corrected_eval(correction_index(board), board.side_to_move, static_eval(board));
         if (stand_pat >= beta) return stand_pat;
         alpha = std::max(alpha, stand_pat);
         best = stand_pat;

@@ -70,10 +70,10 @@ class default_search_control {
     std::size_t correction_index(chessboard const& board) const {
         return correction_history::index(board.pieces(white, pawn), board.pieces(black, pawn));
     }
-    // The static evaluation moved by what the correction history learnt of its pawns, kept
-    // clear of the mate and tablebase ranges.
-    int corrected_eval(chessboard const& board, int raw) const {
-        int const v = raw + corrections.correction(correction_index(board), board.side_to_move);
+    // The static evaluation moved by what the correction history learnt of its pawns (slot
+    // `index`, from correction_index), kept clear of the mate and tablebase ranges.
+    int corrected_eval(std::size_t index, side to_move, int raw) const {
+        int const v = raw + corrections.correction(index, to_move);
         return std::clamp(v, -tablebase_band_low + 1, tablebase_band_low - 1);
     }
     std::array<int, max_ply> static_evals{};
