@@ -32,13 +32,23 @@ done
 # The prefix is made once, with nothing of ours attached to it; then one lasting wine server
 # serves the whole check (a program started on a running server starts in a fifth of a second,
 # one that has to start the server takes seconds).
+# wineboot returns while the prefix's set-up (rundll32 installing wine.inf, the services) still
+# runs under its server: the set-up is made to finish (wineserver -w waits for every process and
+# the server to end) before anything could end it half-way, and only a prefix whose set-up
+# finished is marked as made. A half-made one is started afresh, since Wine would otherwise
+# redo the set-up in the background of the programs under test.
 mkdir -p "$WINEPREFIX"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+if [ ! -f "$WINEPREFIX/.made" ]; then
   echo "making the wine prefix $WINEPREFIX"
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
   timeout 600 wine wineboot --init </dev/null >/dev/null 2>&1
+  timeout 600 wineserver -w
+  touch "$WINEPREFIX/.made"
 fi
-# A server left running in this prefix (by an earlier check that was cut short, or by wineboot)
-# is ended first, since a second one cannot start beside it.
+# A server left running in this prefix (by an earlier check that was cut short) is ended first,
+# since a second one cannot start beside it.
 wineserver -k 2>/dev/null || true
 wineserver -w
 wineserver -p 120
@@ -144,7 +154,14 @@ for suffix in "" -bmi2 -base; do
   while IFS=';' read -r fen depth nodes; do
     case "$fen" in '' | '#'*) continue ;; esac
     [ "$nodes" -le 3000000 ] || continue
-    total=$(run "$bin/morvath-perft$suffix.exe" "$depth" "$fen" | tail -1)
+    # A failed run is reported here, not left to end the script without a word. A run that
+    # fails is run once more: perft is deterministic, so a fault of ours fails both times, while
+    # Wine, now and then, fails to start a program at all.
+    total=$(run "$bin/morvath-perft$suffix.exe" "$depth" "$fen" | tail -1) || {
+      echo "note: morvath-perft$suffix.exe $depth $fen: exit status $? under Wine; run again"
+      total=$(run "$bin/morvath-perft$suffix.exe" "$depth" "$fen" | tail -1) ||
+        total="exit status $? and '$total'"
+    }
     if [ "$total" != "nodes $nodes" ]; then
       fail "morvath-perft$suffix.exe $depth $fen gives '$total', not $nodes"
       wrong=$((wrong + 1))
