@@ -7,6 +7,8 @@
 
 #if defined(__AVX2__)
 #include <immintrin.h>
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+#include <arm_neon.h>
 #endif
 
 namespace varnel::eval {
@@ -33,6 +35,13 @@ void apply_rows(std::int16_t* dst, std::int16_t const* src, std::int16_t const* 
             v = _mm256_sub_epi16(
                 v, _mm256_loadu_si256(reinterpret_cast<__m256i const*>(removed[k] + h)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + h), v);
+    }
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+    for (std::size_t h = 0; h < hidden; h += 8) {
+        int16x8_t v = vld1q_s16(src + h);
+        for (int k = 0; k < added_count; ++k) v = vaddq_s16(v, vld1q_s16(added[k] + h));
+        for (int k = 0; k < removed_count; ++k) v = vsubq_s16(v, vld1q_s16(removed[k] + h));
+        vst1q_s16(dst + h, v);
     }
 #else
     for (std::size_t h = 0; h < hidden; ++h) {
@@ -64,6 +73,19 @@ std::int64_t activated_dot(std::int16_t const* acc, std::int16_t const* w, std::
     alignas(32) std::int64_t parts[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(parts), wide);
     return parts[0] + parts[1] + parts[2] + parts[3];
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+    // Eight lanes a step: v * w in 16 bits as above, then v times that widened to 32 bits and
+    // added pairwise into two 64-bit sums, so no lane count can overflow.
+    int16x8_t const zero = vdupq_n_s16(0);
+    int16x8_t const top = vdupq_n_s16(network_qa);
+    int64x2_t total = vdupq_n_s64(0);
+    for (std::size_t h = 0; h < hidden; h += 8) {
+        int16x8_t const v = vminq_s16(vmaxq_s16(vld1q_s16(acc + h), zero), top);
+        int16x8_t const vw = vmulq_s16(v, vld1q_s16(w + h));
+        total = vpadalq_s32(total, vmull_s16(vget_low_s16(v), vget_low_s16(vw)));
+        total = vpadalq_s32(total, vmull_high_s16(v, vw));
+    }
+    return vaddvq_s64(total);
 #else
     std::int64_t total = 0;
     for (std::size_t h = 0; h < hidden; ++h) {

@@ -3,8 +3,9 @@
 # instruction and bench signature checks); the profile-guided and link-time optimised build that
 # scripts/play.sh runs, of this machine's AVX2 variant, into build/release, with only the programs
 # its checks run (bench signature of the engine's "bench", perft tables, linear form, instruction
-# checks); the engine built by the Makefile alone, with g++ and with clang++ (the baseline
-# variant, its instructions checked: tests/check_makefile.sh); the Windows engines and perft of
+# checks); the engine built by the Makefile alone, with g++, with clang++ (the baseline
+# variant, its instructions checked) and with the ARM64 cross compiler (bench signature, perft rows
+# and a UCI session under qemu-user: tests/check_makefile.sh); the Windows engines and perft of
 # all three variants, cross-compiled and run under Wine (UCI sessions, bench signature, quick
 # perft rows: tests/check_windows.sh); the unit tests and protocol sessions again under
 # AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board checks) and, for the areas
@@ -14,8 +15,9 @@
 # here; their code is checked in the Windows and Makefile builds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-# clang: the fuzz targets need it, and the Makefile check builds with it too.
-bash "$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix wine64 clang
+# clang: the fuzz targets need it, and the Makefile check builds with it too, as it does with
+# the ARM64 cross compiler, whose engine runs under qemu-user.
+bash "$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix wine64 clang g++-aarch64-linux-gnu qemu-user
 jobs=$(nproc)
 stage() { echo "=== $* === ($SECONDS s)"; }
 

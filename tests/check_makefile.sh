@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the engine as testing frameworks build it, with the Makefile alone ("make -j EXE=PATH" at
 # the top of a fresh copy of the sources: the tracked files as they are now, and the network file),
-# once with g++ for this machine's CPU variant and once with clang++ for the baseline variant
-# (skipped, with a note, where clang++ is not installed). Each engine's "bench" must print the
-# signature recorded in DATA_DIR/bench.txt, and the baseline engine must hold none of the newer
-# processors' instructions (tests/check_instructions.sh). With g++ it also checks that a second make
+# once with g++ for this machine's CPU variant, once with clang++ for the baseline variant
+# (skipped, with a note, where clang++ is not installed) and once with the ARM64 cross compiler,
+# that engine run under qemu-user (tests/check_arm64.sh; skipped, with a note, where either is
+# missing). Each engine's "bench" must print the signature recorded in DATA_DIR/bench.txt, and the
+# baseline engine must hold none of the newer processors' instructions
+# (tests/check_instructions.sh). With g++ it also checks that a second make
 # compiles nothing, that another network path (EVALFILE) rebuilds only the network's object, and
 # that a missing network stops the build with a message naming it. The builds pass CXXFLAGS=-O1
 # (OPT=... overrides it): the Makefile, the compilers and the sources are what is checked here,
@@ -91,5 +93,15 @@ if command -v clang++ >/dev/null; then
   fi
 else
   echo "note: clang++ is not installed; the Makefile is checked with g++ only"
+fi
+
+# ARM64 Linux, through Debian's cross compiler: the Makefile reads the target from the compiler and
+# builds the portable engine (the network's NEON loops); it runs under qemu-user
+# (tests/check_arm64.sh).
+if command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null; then
+  build arm64 EXE="$work/morvath-arm64" CXX=aarch64-linux-gnu-g++ &&
+    { bash "$root/tests/check_arm64.sh" "$work/morvath-arm64" "$data" || status=1; }
+else
+  echo "note: aarch64-linux-gnu-g++ or qemu-aarch64 is not installed; no ARM64 build is checked"
 fi
 exit $status
