@@ -3,21 +3,22 @@
 # instruction and bench signature checks); the profile-guided and link-time optimised build that
 # scripts/play.sh runs, of this machine's AVX2 variant, into build/release, with only the programs
 # its checks run (bench signature of the engine's "bench", perft tables, linear form, instruction
-# checks); the engine built by the Makefile alone, with g++, with clang++ (the baseline
+# checks); the engine built by the Makefile alone, with g++, with clang++ and libc++ (the baseline
 # variant, its instructions checked) and with the ARM64 cross compiler (bench signature, perft rows
-# and a UCI session under qemu-user: tests/check_makefile.sh); the Windows engines and perft of
-# all three variants, cross-compiled and run under Wine (UCI sessions, bench signature, quick
-# perft rows: tests/check_windows.sh); the unit tests and protocol sessions again under
-# AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board checks) and, for the areas
-# that run threads, under ThreadSanitizer; last the fuzz targets, all at once for 10 seconds. Each
-# stage line gives the seconds since the start. The other two variants' optimised builds are left
-# to scripts/play.sh: each is a profile-guided compile of its own, over four minutes for the two
-# here; their code is checked in the Windows and Makefile builds.
+# and a UCI session under qemu-user: tests/check_makefile.sh); the Windows engines and perft of all
+# three variants, cross-compiled and run under Wine (UCI sessions, bench signature, quick perft
+# rows: tests/check_windows.sh); the unit tests and protocol sessions again under
+# AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board checks) and, for the areas that
+# run threads, under ThreadSanitizer; last the fuzz targets, all at once for 10 seconds. Each stage
+# line gives the seconds since the start. The other two variants' optimised builds are left to
+# scripts/play.sh: each is a profile-guided compile of its own, over four minutes for the two here;
+# their code is checked in the Windows and Makefile builds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-# clang: the fuzz targets need it, and the Makefile check builds with it too, as it does with
-# the ARM64 cross compiler, whose engine runs under qemu-user.
-bash "$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix wine64 clang g++-aarch64-linux-gnu qemu-user
+# clang: the fuzz targets need it, and the Makefile check builds with it too (with libc++), as it
+# does with the ARM64 cross compiler, whose engine runs under qemu-user.
+bash "$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix wine64 clang libc++-dev libc++abi-dev \
+  g++-aarch64-linux-gnu qemu-user
 jobs=$(nproc)
 stage() { echo "=== $* === ($SECONDS s)"; }
 

@@ -21,7 +21,6 @@
 #include "dorn/zeroed_array.h"
 #include "search/scores.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -49,8 +48,8 @@ struct cache_cell {
     std::uint64_t data = 0;
 
     cache_entry load() const {
-        std::uint64_t const d = word(data).load(std::memory_order_relaxed);
-        std::uint64_t const c = word(check).load(std::memory_order_relaxed);
+        std::uint64_t const d = load_word(data);
+        std::uint64_t const c = load_word(check);
         return {c ^ d, std::int32_t(std::uint32_t(d)), move(d >> 32), std::uint8_t(d >> 48),
                 std::uint8_t(d >> 56)};
     }
@@ -58,13 +57,18 @@ struct cache_cell {
         std::uint64_t const d = std::uint64_t(std::uint32_t(e.score)) |
                                 std::uint64_t(e.best_move) << 32 | std::uint64_t(e.bound) << 48 |
                                 std::uint64_t(e.depth) << 56;
-        word(check).store(e.key ^ d, std::memory_order_relaxed);
-        word(data).store(d, std::memory_order_relaxed);
+        store_word(check, e.key ^ d);
+        store_word(data, d);
     }
 
   private:
-    static std::atomic_ref<std::uint64_t> word(std::uint64_t const& w) {
-        return std::atomic_ref<std::uint64_t>(const_cast<std::uint64_t&>(w));
+    // Relaxed atomic access through the compiler's built-ins, which is what std::atomic_ref
+    // does, but which every library has (libc++ gained atomic_ref only in version 19).
+    static std::uint64_t load_word(std::uint64_t const& w) {
+        return __atomic_load_n(&w, __ATOMIC_RELAXED);
+    }
+    static void store_word(std::uint64_t& w, std::uint64_t v) {
+        __atomic_store_n(&w, v, __ATOMIC_RELAXED);
     }
 };
 static_assert(sizeof(cache_cell) == 16);

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Builds the engine as testing frameworks build it, with the Makefile alone ("make -j EXE=PATH" at
 # the top of a fresh copy of the sources: the tracked files as they are now, and the network file),
-# once with g++ for this machine's CPU variant, once with clang++ for the baseline variant
-# (skipped, with a note, where clang++ is not installed) and once with the ARM64 cross compiler,
-# that engine run under qemu-user (tests/check_arm64.sh; skipped, with a note, where either is
-# missing). Each engine's "bench" must print the signature recorded in DATA_DIR/bench.txt, and the
-# baseline engine must hold none of the newer processors' instructions
-# (tests/check_instructions.sh). With g++ it also checks that a second make
-# compiles nothing, that another network path (EVALFILE) rebuilds only the network's object, and
-# that a missing network stops the build with a message naming it. The builds pass CXXFLAGS=-O1
-# (OPT=... overrides it): the Makefile, the compilers and the sources are what is checked here,
-# and an optimised compile of each would double the time; the signature does not depend on it.
+# once with g++ for this machine's CPU variant, once with clang++ for the baseline variant (with
+# libc++ where it is installed; skipped, with a note, where clang++ is not) and once with the ARM64
+# cross compiler, that engine run under qemu-user (tests/check_arm64.sh; skipped, with a note, where
+# either is missing). Each engine's "bench" must print the signature recorded in DATA_DIR/bench.txt,
+# and the baseline engine must hold none of the newer processors' instructions
+# (tests/check_instructions.sh). With g++ it also checks that a second make compiles nothing, that
+# another network path (EVALFILE) rebuilds only the network's object, and that a missing network
+# stops the build with a message naming it. The builds pass CXXFLAGS=-O1 (OPT=... overrides it): the
+# Makefile, the compilers and the sources are what is checked here, and an optimised compile of each
+# would double the time; the signature does not depend on it.
 #   tests/check_makefile.sh [DATA_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -83,13 +83,21 @@ fi
 if command -v clang++ >/dev/null; then
   arch=()
   [ "$(uname -m)" = x86_64 ] && arch=(ARCH=base)
+  # With LLVM's own C++ library where it is installed, so that the signature is shown not to
+  # depend on the library (its sorts, its containers) either: g++ builds with libstdc++.
+  library=()
+  if echo '#include <vector>' | clang++ -stdlib=libc++ -x c++ -fsyntax-only - 2>/dev/null; then
+    library=(CXXFLAGS="$opt -stdlib=libc++" LDFLAGS=-stdlib=libc++)
+    echo "note: clang++ builds with libc++"
+  fi
   if [ ${#arch[@]} -gt 0 ]; then
-    build clang EXE="$work/bin/morvath-base" CXX=clang++ "${arch[@]}" && {
+    build clang EXE="$work/bin/morvath-base" CXX=clang++ "${arch[@]}" "${library[@]}" && {
       check_bench "$work/bin/morvath-base"
       bash "$root/tests/check_instructions.sh" "$work/bin" || status=1
     }
   else
-    build clang EXE="$work/morvath-clang" CXX=clang++ && check_bench "$work/morvath-clang"
+    build clang EXE="$work/morvath-clang" CXX=clang++ "${library[@]}" &&
+      check_bench "$work/morvath-clang"
   fi
 else
   echo "note: clang++ is not installed; the Makefile is checked with g++ only"
