@@ -1,22 +1,25 @@
 #include "search/syzygy.h"
 
 #include "board/fen.h"
+#include "dorn/process.h"
+#include "dorn/shared_library.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <system_error>
 #include <variant>
 
 #if defined(__linux__)
-#include <dlfcn.h>
-#include <signal.h>
 #include <unistd.h>
+#define MORVATH_RUNTIME_LIBRARIES 1
+#elif defined(_WIN32)
+#include <io.h>
 #define MORVATH_RUNTIME_LIBRARIES 1
 #endif
 
@@ -49,23 +52,33 @@ constexpr unsigned result_from(unsigned r) { return (r >> 10) & 0x3F; }
 constexpr unsigned result_promotes(unsigned r) { return (r >> 16) & 0x7; }
 constexpr unsigned result_dtz(unsigned r) { return r >> 20; }
 
+#if defined(_WIN32)
+// Built from Debian's source package by scripts/build-windows.sh, beside the programs.
+constexpr char const* library_name = "fathom.dll";
+constexpr char const* library_advice = "it comes beside the engine's programs";
+// Windows separates the folders of a path list with ';', since ':' follows every drive letter.
+constexpr char path_separator = ';';
+#else
 constexpr char const* library_name = "libfathom.so.1";
+constexpr char const* library_advice = "install Debian's package libfathom1";
+constexpr char path_separator = ':';
+#endif
 
 // Opens the library on first use; nullptr, and a diagnostic that says why, when it cannot be had.
 fathom_library const* open_library(std::string& why) {
 #if MORVATH_RUNTIME_LIBRARIES
     static std::string failure;
     static fathom_library const* const opened = []() -> fathom_library const* {
-        void* handle = dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
+        std::string reason;
+        void* const handle = dorn::open_shared_library(library_name, reason);
         if (handle == nullptr) {
-            char const* reason = dlerror();
-            failure = "Tablebases need the library " + std::string(library_name) + " (" +
-                      (reason ? reason : "not found") + "): install Debian's package libfathom1";
+            failure = "Tablebases need the library " + std::string(library_name) + " (" + reason +
+                      "): " + library_advice;
             return nullptr;
         }
         static fathom_library library;
         auto const find = [&](char const* symbol, auto& target) {
-            void* address = dlsym(handle, symbol);
+            void* address = dorn::find_symbol(handle, symbol);
             if (address == nullptr) failure += std::string(failure.empty() ? "" : ", ") + symbol;
             target = reinterpret_cast<std::remove_reference_t<decltype(target)>>(address);
         };
@@ -107,10 +120,22 @@ struct loaded_tables {
     unsigned largest = 0;
     fs::path links;
 
-    ~loaded_tables() { remove_links(); }
+    ~loaded_tables(); // defined below, where the library's output can be caught
     void remove_links() {
         if (links.empty()) return;
         std::error_code ignored;
+#if defined(_WIN32)
+        // A hard link shares its file's read-only mark, and Windows removes no read-only file:
+        // the mark is lifted for the removal and put back on the table file itself.
+        for (auto const& [name, file] : files) {
+            fs::path const link = links / name;
+            if (fs::remove(link, ignored) || !fs::exists(link, ignored)) continue;
+            auto const mark = fs::status(link, ignored).permissions();
+            fs::permissions(link, fs::perms::owner_write, fs::perm_options::add, ignored);
+            fs::remove(link, ignored);
+            fs::permissions(file.target, mark, fs::perm_options::replace, ignored);
+        }
+#endif
         fs::remove_all(links, ignored);
         links.clear();
     }
@@ -163,20 +188,23 @@ std::vector<std::string> catching_library_output(Body body) {
 #if MORVATH_RUNTIME_LIBRARIES
     std::fflush(stdout);
     std::fflush(stderr);
+    // Without a temporary file (Windows makes it in the drive's top folder, which an ordinary
+    // user may not write) the lines go where they would have gone.
     std::FILE* const caught = std::tmpfile();
-    int const saved_out = caught ? dup(STDOUT_FILENO) : -1;
-    int const saved_err = caught ? dup(STDERR_FILENO) : -1;
+    int const out = fileno(stdout), err = fileno(stderr);
+    int const saved_out = caught ? dup(out) : -1;
+    int const saved_err = caught ? dup(err) : -1;
     bool const redirected = saved_out >= 0 && saved_err >= 0;
     if (redirected) {
-        dup2(fileno(caught), STDOUT_FILENO);
-        dup2(fileno(caught), STDERR_FILENO);
+        dup2(fileno(caught), out);
+        dup2(fileno(caught), err);
     }
     body();
     std::fflush(stdout);
     std::fflush(stderr);
     if (redirected) {
-        dup2(saved_out, STDOUT_FILENO);
-        dup2(saved_err, STDERR_FILENO);
+        dup2(saved_out, out);
+        dup2(saved_err, err);
         std::rewind(caught);
         std::string line;
         for (int c; (c = std::fgetc(caught)) != EOF;) {
@@ -205,6 +233,16 @@ bool worth_passing_on(std::string const& line) {
            line.rfind("info string Found ", 0) != 0;
 }
 
+// At the end of the run (every search over) the library lets go of the tables before their
+// folder of links goes: Windows removes no file that a program still has mapped.
+loaded_tables::~loaded_tables() {
+#if defined(_WIN32)
+    if (!links.empty() && initialised && library != nullptr)
+        catching_library_output([this] { library->init(""); });
+#endif
+    remove_links();
+}
+
 constexpr std::string_view links_prefix = "morvath-syzygy-";
 
 // Removes the folders of links that engines which are gone left behind (killed, they could not
@@ -218,8 +256,9 @@ void sweep_abandoned_folders(fs::path const& temporary) {
         if (name.rfind(links_prefix, 0) != 0) continue;
         char* end = nullptr;
         long const pid = std::strtol(name.c_str() + links_prefix.size(), &end, 10);
-        if (pid <= 0 || end == nullptr || *end != '-' || pid == long(getpid())) continue;
-        if (kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+        if (pid <= 0 || end == nullptr || *end != '-' || pid == dorn::current_process_id())
+            continue;
+        if (dorn::process_has_ended(pid)) {
             std::error_code ignored;
             fs::remove_all(entries->path(), ignored);
         }
@@ -234,9 +273,18 @@ fs::path make_private_folder() {
     fs::path const temporary = fs::temp_directory_path(error);
     if (error) return {};
     sweep_abandoned_folders(temporary);
-    std::string pattern =
-        (temporary / (std::string(links_prefix) + std::to_string(getpid()) + "-XXXXXX")).string();
+    std::string const stem = std::string(links_prefix) + std::to_string(dorn::current_process_id());
+#if defined(_WIN32)
+    // No mkdtemp: a new name until one is free (a folder that exists is never taken over).
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        fs::path const folder =
+            temporary / (stem + "-" + std::to_string(std::random_device{}() % 1000000));
+        if (fs::create_directory(folder, error)) return folder;
+    }
+#else
+    std::string pattern = (temporary / (stem + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) != nullptr) return pattern;
+#endif
 #endif
     return {};
 }
@@ -359,7 +407,7 @@ load_report_t load(std::string const& path) {
     bool left_out = false; // a table file failed its checks
     std::size_t begin = 0;
     while (begin <= wanted.size() && !wanted.empty()) {
-        std::size_t end = wanted.find(':', begin);
+        std::size_t end = wanted.find(path_separator, begin);
         if (end == std::string::npos) end = wanted.size();
         fs::path const folder = wanted.substr(begin, end - begin);
         begin = end + 1;
@@ -422,7 +470,15 @@ load_report_t load(std::string const& path) {
         }
         for (auto const& [name, file] : chosen) {
             std::error_code error;
+#if defined(_WIN32)
+            // A symbolic link needs a privilege that ordinary users lack on Windows (without
+            // Developer Mode); a hard link does not, where the temporary folder is on the tables'
+            // drive, but it shares the file's read-only mark, which keeps Windows from removing it.
             fs::create_symlink(file.target, links / name, error);
+            if (error) fs::create_hard_link(file.target, links / name, error);
+#else
+            fs::create_symlink(file.target, links / name, error);
+#endif
             if (error)
                 report.notes.push_back("Could not link the tablebase file " + file.target.string());
             else if (fs::path(name).extension() == ".rtbw")

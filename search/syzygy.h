@@ -1,7 +1,8 @@
 #pragma once
 // Endgame tablebases in the Syzygy format, probed through the Fathom library, which the engine
-// loads at run time (libfathom.so.1, Debian's libfathom1) only once a path is set: the engine's
-// programs link nothing but the standard library, so they run on machines without it.
+// loads at run time (libfathom.so.1, Debian's libfathom1; fathom.dll, built from the same source,
+// on Windows) only once a path is set: the engine's programs link nothing but the standard
+// library, so they run on machines without it.
 //
 // The library keeps one set of tables for the whole process: load() replaces it, and must not run
 // while any search probes. Before the library sees a folder, every table file in it is checked

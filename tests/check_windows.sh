@@ -2,13 +2,17 @@
 # The Windows programs (scripts/build-windows.sh) run under Wine as they must on Windows: each of
 # the three engines holds a UCI session (options, positions, searches by depth, by time and until
 # stopped, quit) and prints the recorded bench signature when started with "bench"; each variant's
-# perft counts the quick rows of the perft table exactly. Wine gets a prefix of its own in the
-# build directory (made on the first start, which takes a while) and needs no display.
-#   tests/check_windows.sh BUILD_DIR DATA_DIR   (the programs in BUILD_DIR/bin)
+# perft counts the quick rows of the perft table exactly; and with the shared tablebases, the
+# engine loads them through fathom.dll from a Windows list of folders (';' between them) and its
+# search probes them. Wine gets a prefix of its own in the build directory (made on the first
+# start, which takes a while) and needs no display.
+#   tests/check_windows.sh BUILD_DIR DATA_DIR [TABLES_DIR]   (the programs in BUILD_DIR/bin; the
+#   tables by default in ../shared/syzygy beside the repository)
 set -euo pipefail
 build=$(cd "$1" && pwd) # Wine wants its prefix as an absolute path
 bin=$build/bin
 data=$2
+tables=${3:-$(cd "$(dirname "$0")/../.." && pwd)/shared/syzygy}
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEARCH=win64 DISPLAY=
 expected=$(tr -d '[:space:]' < "$data/bench.txt")
 status=0
@@ -22,7 +26,7 @@ run() { timeout 300 wine "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 
 # Each program must run alone: it may import only DLLs that every Windows has, none of the
 # compiler's runtime (libstdc++, libgcc, winpthread), which a user would not have beside it.
-for program in "$bin"/*.exe; do
+for program in "$bin"/*.exe "$bin"/*.dll; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p')
   others=$(grep -v -i -x -E 'kernel32\.dll|msvcrt\.dll|advapi32\.dll|user32\.dll' <<<"$dlls" || true)
   [ -z "$others" ] || fail "$(basename "$program") needs DLLs Windows lacks: $(echo $others)"
@@ -129,6 +133,39 @@ session() { # engine program: prints what went wrong, if anything
   kill "$engine_pid" 2>/dev/null
   return 1
 }
+
+# Tablebases: the engine's diagnostics (standard error) and replies in one stream.
+tablebase_steps() {
+  local reply
+  local queen="4k3/8/8/8/8/8/8/3QK3 w - - 0 1"
+  send uci
+  await '^uciok$' 60 >/dev/null || { echo "no uciok"; return 1; }
+  send "setoption name SyzygyPath value C:\\nowhere;$tables"
+  send isready
+  await "^info string Found 35 tablebases, up to 4 pieces" 30 >/dev/null ||
+    { echo "the tables in 'C:\\nowhere;$tables' were not found"; return 1; }
+  send "position fen $queen"
+  send "go depth 5"
+  # The queen's win is a tablebase win, found by probing.
+  await '^info depth 5 .*score cp 89999 .*tbhits [1-9]' 30 >/dev/null ||
+    { echo "no tablebase win with tbhits at depth 5"; return 1; }
+  reply=$(await '^bestmove ' 30) || { echo "no bestmove"; return 1; }
+  check_move "$reply" "$queen" || return 1
+  send quit
+}
+if [ -f "$tables/KQvK.rtbw" ]; then
+  coproc engine { exec wine "$bin/morvath-avx2.exe" 2>&1; }
+  engine_pid=$engine_PID
+  if problem=$(tablebase_steps); then
+    echo "ok: morvath-avx2.exe: tablebases through fathom.dll, KQvK probed"
+  else
+    fail "morvath-avx2.exe: tablebases: $problem"
+  fi
+  kill "$engine_pid" 2>/dev/null || true
+  wait "$engine_pid" 2>/dev/null || true
+else
+  echo "note: no tables at $tables; the Windows tablebases are not checked"
+fi
 
 for variant in avx2 bmi2 base; do
   exe="$bin/morvath-$variant.exe"

@@ -10,8 +10,8 @@
 //                  after "ponderhit"; it changes how the adapter handles the following commands,
 //                  so it is kept there and takes effect at once;
 //   UCI_Chess960   whether the following positions follow Chess960 rules;
-//   SyzygyPath     the folders of the endgame tablebases, separated by ':' ("<empty>" or an empty
-//                  value: none); a diagnostic says what was found;
+//   SyzygyPath     the folders of the endgame tablebases, separated by ':' (';' on Windows;
+//                  "<empty>" or an empty value: none); a diagnostic says what was found;
 //   SyzygyProbeDepth  the least remaining depth at which the search probes them;
 //   Syzygy50MoveRule  whether wins and losses the fifty-move rule spoils count as draws;
 //   SyzygyProbeLimit  the most pieces of a position probed.
