@@ -27,18 +27,7 @@ fi
 # input, as any search is, so every answer is awaited before the next line goes out.
 coproc engine { exec qemu-aarch64 "$program" 2>&1; }
 engine_pid=$engine_PID # bash forgets engine_PID once the process ends
-send() { printf '%s\n' "$1" >&"${engine[1]}"; }
-await() { # pattern, seconds: prints the first line that matches, fails without one
-  local deadline=$((SECONDS + $2)) line
-  while [ $SECONDS -lt $deadline ]; do
-    IFS= read -r -t $((deadline - SECONDS)) line <&"${engine[0]}" || return 1
-    if [[ $line =~ $1 ]]; then
-      echo "$line"
-      return 0
-    fi
-  done
-  return 1
-}
+source "$(dirname "$0")/uci_coprocess.sh" # send and await
 # The legal moves of a position, from "go perft 1" (one "move: 1" line each).
 legal_moves() {
   send "position fen $1"

@@ -58,20 +58,10 @@ wineserver -w
 wineserver -p 120
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
-# The UCI session, over the engine's standard streams. Replies must end in "\n" alone, as on
-# Linux: a tool on Linux that runs the engine under Wine would read a '\r' as part of the move.
-send() { printf '%s\n' "$1" >&"${engine[1]}"; }
-await() { # pattern, seconds: prints the first reply line that matches, fails without one
-  local deadline=$((SECONDS + $2)) line
-  while [ $SECONDS -lt $deadline ]; do
-    IFS= read -r -t $((deadline - SECONDS)) line <&"${engine[0]}" || return 1
-    if [[ $line =~ $1 ]]; then
-      echo "$line"
-      return 0
-    fi
-  done
-  return 1
-}
+# The UCI session, over the engine's standard streams (send and await). Replies must end in "\n"
+# alone, as on Linux: a tool on Linux that runs the engine under Wine would read a '\r' as part of
+# the move.
+source "$(dirname "$0")/uci_coprocess.sh"
 legal_moves() { run "$bin/morvath-perft.exe" --divide 1 "$1" | sed -n 's/^\([a-h1-8qrbn]*\): 1$/\1/p'; }
 check_move() { # reply line, FEN: the move must be one of the position's legal moves
   local move=${1#bestmove }
