@@ -68,6 +68,14 @@ ifeq ($(compiler),clang)
 # The attack tables are computed by the compiler; each takes more steps than clang's default allows.
 flags += -fconstexpr-steps=16777216
 endif
+# Windows, through MinGW-w64 (natively or as a cross compiler): one .exe that needs no DLL beside
+# it; and since GCC cannot align the stack for AVX there, the assembler makes every aligned vector
+# move an unaligned one (as cmake/mingw-w64.cmake does).
+ifneq ($(findstring mingw,$(target_machine)),)
+exe_suffix := .exe
+flags += -Wa,-muse-unaligned-vector-move
+link_flags := -static
+endif
 # Set by the pgo target for its two builds.
 profile_flags :=
 
@@ -92,7 +100,7 @@ endif
 sources := $(filter-out app/main.cpp,$(wildcard board/*.cpp movegen/*.cpp eval/*.cpp search/*.cpp \
   uci/*.cpp dorn/*.cpp vask/*.cpp tuning/*.cpp app/*.cpp)) app/main.cpp
 objects := $(sources:%.cpp=$(BUILD)/%.o)
-engine := $(BUILD)/morvath
+engine := $(BUILD)/morvath$(exe_suffix)
 
 .PHONY: all pgo clean
 all: $(engine)
@@ -115,7 +123,7 @@ $(shell mkdir -p $(BUILD) && \
 endif
 
 $(engine): $(objects)
-	$(CXX) $(flags) $(profile_flags) $(CXXFLAGS) $(objects) $(LDFLAGS) -o $@
+	$(CXX) $(flags) $(profile_flags) $(CXXFLAGS) $(objects) $(link_flags) $(LDFLAGS) -o $@
 
 $(BUILD)/%.o: %.cpp $(BUILD)/command-line
 	@mkdir -p $(dir $@)
