@@ -191,6 +191,7 @@ move morvath::search(control_t ctl, uci::search_settings const& settings) {
     control.reset_counters();
     control.root_move_nodes.fill(0);
     answer_pv.clear();
+    cache.new_search();
     control.use_cache(cache); // it may have been resized since the last search
     move_list allowed = allowed_root_moves(board, settings.search_moves);
 

@@ -33,6 +33,7 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
     static eval::piece_square_table const* const piece_square_tables =
         &eval::get_endgame_piece_square_table();
     auto [alpha, beta] = window;
+    int const alpha_in = alpha;
 
     count_one(quiescent_nodes);
     if (is_insufficient_material(board)) return 0;
@@ -64,7 +65,10 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
                               [&board](move m) { return board.is_capture(m); });
     } else {
         stand_pat = corrected_eval(correction_index(board), board.side_to_move, static_eval(board));
-        if (stand_pat >= beta) return stand_pat;
+        if (stand_pat >= beta) {
+            if (ply > 0) store(board, stand_pat, 0, lower, 0, ply);
+            return stand_pat;
+        }
         alpha = std::max(alpha, stand_pat);
         best = stand_pat;
         moves = board.list_noisy_moves();
@@ -74,6 +78,7 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
     // Each child's cache slot starts loading one move ahead, so that the wait for memory
     // overlaps with the exchange tests and the search of the move before.
     if (!moves.empty()) prefetch(board.likely_key_after(moves[0]));
+    move best_move = 0;
     for (std::size_t i = 0; i < moves.size(); ++i) {
         move const m = moves[i];
         if (i + 1 < moves.size()) prefetch(board.likely_key_after(moves[i + 1]));
@@ -96,9 +101,16 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
         board.undo_move(undo);
         if (v > best) {
             best = v;
+            if (v > alpha) best_move = m;
             if (v >= beta) break;
             alpha = std::max(alpha, v);
         }
+    }
+    // The result is kept for the next visit, at depth 0 (any search deeper than a leaf does
+    // better); a root's value is the caller's to keep.
+    if (ply > 0) {
+        std::uint8_t const bound = best >= beta ? lower : best > alpha_in ? exact : upper;
+        store(board, best, best_move, bound, 0, ply);
     }
     return best;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace varnel {
 default_search_control::default_search_control() {
     for (int d = 0; d < 64; ++d)
@@ -19,8 +18,7 @@ default_search_control::default_search_control() {
 void default_search_control::store(chessboard const& board, int score, move best,
                                    std::uint8_t bound, unsigned depth, unsigned ply) {
     if (view.size == 0) return;
-    view.slot(board.key.key)
-        ->save({board.key.key, to_cache_score(score, ply), best, bound, std::uint8_t(depth)});
+    view.store({board.key.key, to_cache_score(score, ply), best, bound, std::uint8_t(depth)});
 }
 
 void default_search_control::handle_new_best_move(move m, unsigned ply) {

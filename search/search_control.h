@@ -147,7 +147,7 @@ class default_search_control {
         // Where the captures that lose material start: keyed_from + quiet_count once the quiet
         // moves have a place, and 0 before, so that pending() needs one comparison either way.
         std::size_t quiets_end = 0;
-        std::size_t quiet_count = 0;      // how many are keyed (known before their place)
+        std::size_t quiet_count = 0; // how many are keyed (known before their place)
         // A capture at safe_end or later loses material; the safe captures stand right before
         // it. Known once the captures are ordered; before, every position counts as safe.
         std::size_t safe_end = done;
@@ -212,7 +212,7 @@ class default_search_control {
     // copy is empty when the cache is; probe counts its hits as cached_eval does.
     std::optional<eval_data_t> read_slot(chessboard const& board) const {
         if (view.size == 0) return std::nullopt;
-        return view.slot(board.key.key)->load();
+        return view.find(board.key.key);
     }
     std::optional<cache_hit_t> probe(std::optional<eval_data_t> const& entry,
                                      chessboard const& board, unsigned char depth) const {

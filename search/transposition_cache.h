@@ -8,9 +8,16 @@
 // clearing are the owner's business, between searches only.
 //
 // Contract:
-//   - one slot per position: the top `index_bits` bits of its key; no buckets, no second probe;
-//   - a store overwrites the slot whatever it held (deeper or not, same key or not);
-//   - a probe hits when the slot's depth is at least the one asked for and its full key is the
+//   - entries live in buckets of four on one 64-byte line: the top bits of a key pick the
+//     bucket, and a probe looks at its four entries (one line from memory);
+//   - every search starts a new generation (new_search); an entry carries the generation of its
+//     store, six bits, so that what earlier searches left counts as older the more searches ago;
+//   - a store for a key the bucket holds replaces that entry unless the entry is of this search,
+//     not exact, and more than three plies deeper than the new one; a store without a move keeps
+//     the entry's move;
+//   - a store for a new key takes an empty entry first, else the one whose depth less eight
+//     plies for each generation of age is lowest;
+//   - a probe hits when the entry's depth is at least the one asked for and its full key is the
 //     position's (depth 0 therefore accepts any entry for the key);
 //   - mate and tablebase scores are kept as distances from the storing node (to_cache_score) and
 //     read back as distances from the reading node (from_cache_score); other scores pass
@@ -21,6 +28,7 @@
 #include "dorn/zeroed_array.h"
 #include "search/scores.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,18 +37,22 @@ namespace varnel {
 
 enum cache_bound : std::uint8_t { exact = 0, lower = 1, upper = 2 };
 
-// One entry, 16 bytes; a value-initialised entry is all zeros.
+// One entry; a value-initialised entry is all zeros. The generation is that of the search that
+// stored it, modulo 64.
 struct cache_entry {
     std::uint64_t key = 0;
     std::int32_t score = 0;
     move best_move = 0;
     std::uint8_t bound = exact;
     std::uint8_t depth = 0;
+    std::uint8_t generation = 0;
 };
-static_assert(sizeof(cache_entry) == 16);
+
+inline constexpr unsigned cache_generations = 64;
 
 // The stored form of an entry, which search threads share without locks: two 64-bit words, each
-// written and read as a relaxed atomic. `data` packs score, best move, bound and depth; `check`
+// written and read as a relaxed atomic. `data` packs score, best move, bound (two bits) with
+// generation (six bits), and depth; `check`
 // is the key XOR data. A reader that gets the words of two different stores computes a key that
 // belongs to no position, so a torn entry never matches a probe. All-zero is the empty entry.
 struct cache_cell {
@@ -50,13 +62,18 @@ struct cache_cell {
     cache_entry load() const {
         std::uint64_t const d = load_word(data);
         std::uint64_t const c = load_word(check);
-        return {c ^ d, std::int32_t(std::uint32_t(d)), move(d >> 32), std::uint8_t(d >> 48),
-                std::uint8_t(d >> 56)};
+        return {c ^ d,
+                std::int32_t(std::uint32_t(d)),
+                move(d >> 32),
+                std::uint8_t((d >> 48) & 3),
+                std::uint8_t(d >> 56),
+                std::uint8_t((d >> 50) & 63)};
     }
     void save(cache_entry const& e) {
-        std::uint64_t const d = std::uint64_t(std::uint32_t(e.score)) |
-                                std::uint64_t(e.best_move) << 32 | std::uint64_t(e.bound) << 48 |
-                                std::uint64_t(e.depth) << 56;
+        std::uint64_t const d =
+            std::uint64_t(std::uint32_t(e.score)) | std::uint64_t(e.best_move) << 32 |
+            std::uint64_t(e.bound & 3) << 48 | std::uint64_t(e.generation & 63) << 50 |
+            std::uint64_t(e.depth) << 56;
         store_word(check, e.key ^ d);
         store_word(data, d);
     }
@@ -81,10 +98,28 @@ struct cache_hit {
     std::uint8_t depth = 0;
 };
 
-// The slot of a key in a cache of 2^index_bits entries (the shift count taken modulo 64).
-constexpr std::uint64_t cache_slot(std::uint64_t key, int index_bits) {
-    return key >> ((64 - index_bits) & 63);
+// Four entries that share a key's slot, on one cache line.
+inline constexpr std::size_t cache_bucket_size = 4;
+struct alignas(64) cache_bucket {
+    cache_cell cells[cache_bucket_size];
+};
+static_assert(sizeof(cache_bucket) == 64);
+
+// The bucket of a key in a cache of 2^bucket_bits buckets (the shift count taken modulo 64).
+constexpr std::uint64_t cache_slot(std::uint64_t key, int bucket_bits) {
+    return key >> ((64 - bucket_bits) & 63);
 }
+
+// How many searches ago an entry of `generation` was stored, seen from `now`.
+constexpr unsigned cache_age(unsigned now, unsigned generation) {
+    return (now - generation) & (cache_generations - 1);
+}
+
+// Which of a bucket's four entries (as loaded) a store of `incoming` writes in generation `now`:
+// the rules of the contract above. -1 when the entry held for the key is worth more than the
+// store, which is then dropped.
+int place_in_bucket(cache_entry const (&held)[cache_bucket_size], cache_entry const& incoming,
+                    unsigned now);
 
 // The hit an entry gives a probe for `key` at `depth`: the depth is compared first, then the key.
 constexpr std::optional<cache_hit> cache_match(cache_entry const& entry, std::uint64_t key,
@@ -106,39 +141,54 @@ constexpr int from_cache_score(int score, unsigned ply) {
 // Where a searching thread probes and stores: the cache's array address and size, copied so that
 // each thread reads them from its own memory (see default_search_control).
 struct cache_view {
-    cache_cell* cells = nullptr;
-    std::size_t size = 0;
-    int index_bits = 0;
+    cache_bucket* buckets = nullptr;
+    std::size_t size = 0; // entries
+    int bucket_bits = 0;
+    unsigned generation = 0;
 
-    cache_cell* slot(std::uint64_t key) const { return &cells[cache_slot(key, index_bits)]; }
+    cache_bucket* slot(std::uint64_t key) const { return &buckets[cache_slot(key, bucket_bits)]; }
+    // The bucket's entry for `key`; an empty entry when it holds none.
+    cache_entry find(std::uint64_t key) const;
+    void store(cache_entry e) const;
 };
 
 class transposition_cache {
   public:
     // 2^21 entries: the 32 MiB of the Hash option's default.
-    transposition_cache() : cells(std::size_t(1) << 21) {}
+    transposition_cache() : buckets((std::size_t(1) << 21) / cache_bucket_size) {}
 
-    cache_view view() { return {cells.begin(), cells.size(), index_bits}; }
+    cache_view view() { return {buckets.begin(), size(), index_bits - bucket_shift, generation}; }
+    // A new search: what the cache holds from here on is older by one.
+    void new_search() { generation = (generation + 1) % cache_generations; }
+    unsigned current_generation() const { return generation; }
 
-    // Entries become mb * 2^20 / 16 rounded down to a power of two; survivors keep their slots.
-    // The new memory comes zeroed from the system, so growing costs little more than copying the
-    // survivors. Throws std::bad_alloc, leaving the cache as it was, when the memory is not there.
+    // Entries become mb * 2^20 / 16 rounded down to a power of two (none below one bucket);
+    // survivors keep their places. The new memory comes zeroed from the system, so growing
+    // costs little more than copying the survivors. Throws std::bad_alloc, leaving the cache as
+    // it was, when the memory is not there.
     void resize(int mb);
     // Zeroes every entry, on every core for a large cache.
-    void clear() { cells.zero(); }
-    // Per mille of the first thousand slots (or of all, in a smaller cache) that hold an entry.
+    void clear() { buckets.zero(); }
+    // Per mille of the first thousand entries (or of all, in a smaller cache) that hold one of
+    // this search's.
     unsigned hashfull() const;
 
-    std::size_t size() const { return cells.size(); }
+    std::size_t size() const { return buckets.size() * cache_bucket_size; }
     // log2 of the entry count; -1 for an empty cache.
     int bits() const { return index_bits; }
-    cache_cell& operator[](std::size_t i) { return cells[i]; }
-    cache_cell const* begin() const { return cells.begin(); }
-    cache_cell const* end() const { return cells.end(); }
+    // Entry i: entry i % 4 of bucket i / 4.
+    cache_cell& operator[](std::size_t i) {
+        return buckets[i / cache_bucket_size].cells[i % cache_bucket_size];
+    }
+    cache_cell const& operator[](std::size_t i) const {
+        return buckets[i / cache_bucket_size].cells[i % cache_bucket_size];
+    }
 
   private:
-    dorn::zeroed_array<cache_cell> cells;
+    static constexpr int bucket_shift = std::countr_zero(cache_bucket_size);
+    dorn::zeroed_array<cache_bucket> buckets;
     int index_bits = 21;
+    unsigned generation = 0;
 };
 
 } // namespace varnel

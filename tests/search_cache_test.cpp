@@ -46,7 +46,8 @@ TEST(cache_cell, SavesAndLoadsEveryFieldExactly) {
         {~0ull, mate_score, 1, lower, 0},
         {1, -1, 0x8001, exact, 128},
         {0x8000000000000000ull, 2147483647, 0, exact, 1},
-        {42, -2147483647 - 1, 0x1234, lower, 7},
+        {42, -2147483647 - 1, 0x1234, lower, 7, 63},
+        {43, 17, 0x4321, upper, 200, 1},
     };
     for (auto const& e : cases) {
         cache_cell cell;
@@ -57,6 +58,7 @@ TEST(cache_cell, SavesAndLoadsEveryFieldExactly) {
         EXPECT_EQ(back.best_move, e.best_move);
         EXPECT_EQ(back.bound, e.bound);
         EXPECT_EQ(back.depth, e.depth);
+        EXPECT_EQ(back.generation, e.generation);
     }
     EXPECT_EQ(cache_cell{}.load().key, 0u); // the empty cell matches key 0 only
 }
@@ -76,14 +78,88 @@ TEST(cache_cell, ATornCellMatchesNeitherKey) {
     }
 }
 
-TEST_F(cache_test, NewestStoreWinsWhateverTheSlotHeld) {
-    control->store(board, 42, 0, exact, 9, 0);
-    control->store(board, 7, 0, upper, 2, 0);
-    auto const hit = control->cached_eval(board, 0);
-    ASSERT_TRUE(hit);
-    EXPECT_EQ(hit->score, 7);
-    EXPECT_EQ(hit->bound, upper);
-    EXPECT_FALSE(control->cached_eval(board, 3));
+// Keys that share one bucket of a 1 MiB cache (2^14 buckets: the top 14 bits pick it).
+constexpr std::uint64_t bucket_key(std::uint64_t low) { return 0x2b4c000000000000ull | low; }
+
+// A store for a key the bucket already holds: which of the two results a later probe sees.
+TEST(cache_bucket, AStoreForAHeldKeyReplacesItUnlessThisSearchFoundItMuchDeeper) {
+    struct row {
+        char const* what;
+        unsigned held_depth;
+        std::uint8_t new_bound;
+        unsigned new_depth;
+        int searches_between; // new_search calls between the two stores
+        bool replaced;
+    };
+    row const rows[] = {
+        {"shallower bound, this search, 4 plies short", 9, lower, 5, 0, false},
+        {"shallower bound, this search, 3 plies short", 8, upper, 5, 0, true},
+        {"shallower but exact", 9, exact, 2, 0, true},
+        {"shallower, the held entry from the search before", 9, lower, 2, 1, true},
+        {"deeper", 3, upper, 7, 0, true},
+    };
+    for (auto const& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto cache = std::make_unique<transposition_cache>();
+        cache->resize(1);
+        std::uint64_t const key = bucket_key(77);
+        cache->view().store({key, 100, 0x0102, lower, std::uint8_t(r.held_depth)});
+        for (int i = 0; i < r.searches_between; ++i) cache->new_search();
+        cache->view().store({key, -5, 0x0304, r.new_bound, std::uint8_t(r.new_depth)});
+        auto const e = cache->view().find(key);
+        EXPECT_EQ(e.key, key);
+        EXPECT_EQ(e.score, r.replaced ? -5 : 100);
+        EXPECT_EQ(e.depth, r.replaced ? r.new_depth : r.held_depth);
+        EXPECT_EQ(e.generation, r.replaced ? cache->current_generation() : 0u);
+    }
+}
+
+TEST(cache_bucket, AStoreWithoutAMoveKeepsTheHeldMove) {
+    auto cache = std::make_unique<transposition_cache>();
+    cache->resize(1);
+    cache->view().store({bucket_key(1), 30, 0x0a0b, lower, 4});
+    cache->view().store({bucket_key(1), 10, 0, upper, 6});
+    auto const e = cache->view().find(bucket_key(1));
+    EXPECT_EQ(e.score, 10);
+    EXPECT_EQ(e.best_move, 0x0a0b);
+    // The move of another key is never taken over.
+    cache->view().store({bucket_key(2), 10, 0, upper, 6});
+    EXPECT_EQ(cache->view().find(bucket_key(2)).best_move, 0);
+}
+
+// Four keys of one bucket are all kept; a fifth takes the place of the entry worth least: its
+// depth less eight plies for each search since it was stored.
+TEST(cache_bucket, ANewKeyReplacesTheShallowestOrOldestEntry) {
+    struct row {
+        char const* what;
+        unsigned depths[4];
+        int generations_back[4]; // how many searches before the fifth store each was stored
+        int evicted;
+    };
+    row const rows[] = {
+        {"all of this search: the shallowest goes", {9, 3, 7, 5}, {0, 0, 0, 0}, 1},
+        {"one two searches old", {9, 6, 20, 7}, {0, 0, 2, 0}, 2},
+        {"age against depth", {9, 12, 7, 20}, {1, 1, 0, 1}, 0},
+    };
+    for (auto const& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto cache = std::make_unique<transposition_cache>();
+        cache->resize(1);
+        // Stored oldest first, so that each entry's age is its searches_back.
+        for (int back = 2; back >= 0; --back) {
+            for (std::uint64_t i = 0; i < 4; ++i)
+                if (r.generations_back[i] == back)
+                    cache->view().store(
+                        {bucket_key(i + 1), int(i), 0, exact, std::uint8_t(r.depths[i])});
+            if (back > 0) cache->new_search();
+        }
+        for (std::uint64_t i = 0; i < 4; ++i)
+            EXPECT_EQ(cache->view().find(bucket_key(i + 1)).key, bucket_key(i + 1));
+        cache->view().store({bucket_key(9), 9, 0, exact, 1});
+        EXPECT_EQ(cache->view().find(bucket_key(9)).key, bucket_key(9));
+        for (std::uint64_t i = 0; i < 4; ++i)
+            EXPECT_EQ(cache->view().find(bucket_key(i + 1)).key == 0, int(i) == r.evicted) << i;
+    }
 }
 
 TEST_F(cache_test, ClearMakesEveryProbeMiss) {

@@ -478,9 +478,10 @@ TEST(Wrapper, NewGameSetsTheStartPositionAndClearsTheCache) {
     auto const& cache = a.engine.cache;
     EXPECT_EQ(cache.size(), 2097152u);
     EXPECT_EQ(a.engine.cache.bits(), 21);
-    EXPECT_TRUE(std::all_of(cache.begin(), cache.end(), [](auto const& e) {
-        return e.check == 0 && e.data == 0; // all zero: the empty entry
-    }));
+    std::size_t nonzero = 0;
+    for (std::size_t i = 0; i < cache.size(); ++i)
+        nonzero += cache[i].check != 0 || cache[i].data != 0; // all zero: the empty entry
+    EXPECT_EQ(nonzero, 0u);
     EXPECT_EQ(a.engine.board.key.key, std::get<chessboard>(read_fen(start_position_fen)).key.key);
     EXPECT_TRUE(a.engine.has_position);
 }
