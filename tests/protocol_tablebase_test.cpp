@@ -1,15 +1,17 @@
 // Sessions with the engine program and the tablebase options: what each setting reports, on which
 // stream, and what a search with tables loaded shows.
+#include "board/fen.h"
 #include "info_line_check.h"
 #include "tablebase_fixture.h"
-#include "board/fen.h"
 #include "tests/protocol_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sys/wait.h>
 #include <variant>
@@ -116,8 +118,7 @@ TEST(ProtocolTablebases, EverySettingReportsWhatItFound) {
         {"setoption name SyzygyPath value /no/such/folder",
          {"info string Tablebase folder '/no/such/folder' not found",
           "info string No tablebases found in '/no/such/folder'"}},
-        {"setoption name SyzygyPath value ::",
-         {"info string No tablebases found in '::'"}},
+        {"setoption name SyzygyPath value ::", {"info string No tablebases found in '::'"}},
         {"setoption name SyzygyPath value /no/such/folder:" + shared,
          {"info string Tablebase folder '/no/such/folder' not found",
           "info string Found 35 tablebases, up to 4 pieces"}},
@@ -187,8 +188,8 @@ TEST(ProtocolTablebases, InfoLinesCountHitsOnlyWithTables) {
 TEST(ProtocolTablebases, TwoThreadsSurviveTheTablesSetBeforeEveryGame) {
     MORVATH_NEED_SHARED_TABLES();
     linked_tables const linked;
-    std::string const paths[] = {varnel::testing::shared_tables(),
-                                 varnel::testing::shared_tables(), linked.folder.string()};
+    std::string const paths[] = {varnel::testing::shared_tables(), varnel::testing::shared_tables(),
+                                 linked.folder.string()};
     std::size_t const games = 300;
     engine_session engine;
     engine.send("setoption name Threads value 2");
@@ -213,7 +214,27 @@ TEST(ProtocolTablebases, TwoThreadsSurviveTheTablesSetBeforeEveryGame) {
 // killed engine left behind is swept when the next one is made.
 TEST(ProtocolTablebases, LinkFoldersOnlyWhenNeededAndNoneLeftBehind) {
     MORVATH_NEED_SHARED_TABLES();
+    // A temporary folder of this test's own, for the engine too: another test's engine, running
+    // beside this one, would sweep the abandoned folder as soon as it made a folder of links.
+    struct private_temporary {
+        std::optional<std::string> before;
+        fs::path folder = fs::temp_directory_path() / ("morvath-tmp-" + std::to_string(getpid()));
+        private_temporary() {
+            if (char const* t = std::getenv("TMPDIR")) before = t;
+            fs::create_directories(folder);
+            setenv("TMPDIR", folder.c_str(), 1);
+        }
+        ~private_temporary() {
+            if (before)
+                setenv("TMPDIR", before->c_str(), 1);
+            else
+                unsetenv("TMPDIR");
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } const own;
     fs::path const temporary = fs::temp_directory_path();
+    ASSERT_EQ(temporary, own.folder);
     // A process that has ended: its number names the abandoned folder.
     pid_t const gone = fork();
     if (gone == 0) _exit(0);
