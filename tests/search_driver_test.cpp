@@ -88,7 +88,8 @@ TEST_F(driver_test, FindsMatesWithExactDistances) {
         {"7k/8/8/8/8/8/8/RR4K1 w - - 0 1", 12, "mate 2", nullptr},
         {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 12, "mate 2", "d5f6"},
         {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 12, "mate 3", "f8c5"},
-        {"6k1/8/8/8/8/8/5PPP/R3R1K1 w - - 0 1", 12, "mate 3", nullptr},
+        // The first move is a quiet one late in the order, reduced the most: it takes more.
+        {"6k1/8/8/8/8/8/5PPP/R3R1K1 w - - 0 1", 20, "mate 3", nullptr},
         {"7k/5K1p/p6P/8/8/8/8/4R3 b - - 0 1", 12, "mate -1", "a6a5"},
     };
     for (auto const& c : cases) {
@@ -144,8 +145,9 @@ TEST_F(driver_test, DebugLinesOnlyWithDebugOn) {
 
 TEST_F(driver_test, AspirationFailureShowsOnlyInTheDebugText) {
     debug = uci::debug_setting::on;
-    // Winning the queen moves the score far outside the first window.
-    go_depth("6k1/8/8/3q4/8/8/8/3R2K1 w - - 0 1", 4);
+    // The mate, once a depth reaches it, lies far outside the window around the last depth's
+    // score (a queen won at once, by contrast, is seen from the first depth on).
+    go_depth("7k/8/8/8/8/8/8/RR4K1 w - - 0 1", 8);
     int failures = 0;
     for (auto const& l : lines)
         if (auto const w = words_of(l); w.size() == 6 && l.starts_with("info string eval ") &&
@@ -153,7 +155,7 @@ TEST_F(driver_test, AspirationFailureShowsOnlyInTheDebugText) {
                                         (w[5] == "low" || w[5] == "high"))
             ++failures;
     EXPECT_GT(failures, 0);
-    EXPECT_EQ(info_lines().size(), 4u);
+    EXPECT_EQ(info_lines().size(), 8u);
 }
 
 TEST_F(driver_test, StopRepeatsTheLastCompletedDepthAndPlaysItsMove) {
