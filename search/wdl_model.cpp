@@ -9,8 +9,8 @@ namespace varnel::engine {
 
 // Fitted by morvath-wdlfit (README, "Tuning").
 wdl_coefficients_t const wdl_coefficients{
-    {-239.762, 149.711, 68.652, 102.351},
-    {-136.705, 52.939, 108.692, 135.137},
+    {-39.770, 89.482, -126.999, 225.895},
+    {13.440, -18.300, 39.298, 175.947},
 };
 
 int wdl_material(chessboard const& board) {
