@@ -5,9 +5,9 @@
 #include "fuzz/input_lines.h"
 #include "search/engine.h"
 #include "uci/debug_setting.h"
+#include "uci/go_reader.h"
 #include "uci/move_text.h"
 #include "uci/option.h"
-#include "uci/search_settings.h"
 #include "uci/stdio.h"
 #include "uci/wrapper.h"
 
@@ -27,13 +27,13 @@ Record read_from(std::string const& text, Record record = {}) {
 
 // ---- go
 
-auto fields(uci::search_settings const& s) {
+auto fields(search_settings const& s) {
     return std::tie(s.time_left, s.increment, s.moves_to_go, s.depth, s.nodes, s.mate, s.move_time,
                     s.infinite, s.ponder, s.search_moves, s.received);
 }
 
 // The settings as a "go" argument, with every field that differs from the default.
-std::string go_text(uci::search_settings const& s) {
+std::string go_text(search_settings const& s) {
     std::ostringstream out;
     char const* const time_words[2] = {"wtime", "btime"};
     char const* const increment_words[2] = {"winc", "binc"};
@@ -56,9 +56,9 @@ std::string go_text(uci::search_settings const& s) {
 }
 
 std::string check_go(std::string const& line) {
-    auto const settings = read_from<uci::search_settings>(line);
+    auto const settings = read_from<search_settings>(line);
     auto const out_of_range = [](std::chrono::milliseconds t) {
-        return t.count() < 0 || t > uci::longest_time;
+        return t.count() < 0 || t > longest_time;
     };
     for (side c : {white, black}) {
         if (settings.time_left[c] && out_of_range(*settings.time_left[c]))
@@ -68,7 +68,7 @@ std::string check_go(std::string const& line) {
     if (settings.move_time && out_of_range(*settings.move_time))
         return "a move time out of range was kept";
     if (settings.received) return "the reader set the time of receipt";
-    auto const again = read_from<uci::search_settings>(go_text(settings));
+    auto const again = read_from<search_settings>(go_text(settings));
     if (fields(again) != fields(settings))
         return "go: '" + go_text(settings) + "' reads back as '" + go_text(again) + "'";
     return {};

@@ -2,7 +2,7 @@
 
 #include "board/fen.h"
 #include "search/engine.h"
-#include "uci/search_settings.h"
+#include "search/search_settings.h"
 
 #include <atomic>
 #include <chrono>
@@ -82,7 +82,7 @@ bench_result_t run_bench(unsigned depth, unsigned lines, std::atomic<std::uint64
         // The positions are this file's own, and a test reads every one of them.
         engine->board = std::get<chessboard>(read_fen(fen));
         engine->forget();
-        uci::search_settings settings;
+        search_settings settings;
         settings.depth = depth;
         node_count count;
         engine->search(control_t{stop, &count}, settings);

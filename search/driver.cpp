@@ -24,7 +24,7 @@ constexpr bool mates_within(int score, std::uint32_t moves) {
            std::uint32_t((mate_score - score + 1) / 2) <= moves;
 }
 
-time_settings_t make_time_settings(uci::search_settings const& settings, side side_to_move,
+time_settings_t make_time_settings(search_settings const& settings, side side_to_move,
                                    std::int64_t move_overhead) {
     time_settings_t t{};
     for (int s = 0; s < 2; ++s) {
@@ -184,7 +184,7 @@ struct main_duties final : main_thread_duties {
 
 } // namespace
 
-move morvath::search(control_t ctl, uci::search_settings const& settings) {
+move morvath::search(control_t ctl, search_settings const& settings) {
     std::uint32_t const last = std::min<std::uint32_t>(settings.depth - 1u, 41u);
     auto const start = clock::now();
 

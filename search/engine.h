@@ -7,9 +7,9 @@
 #include "search/search_control.h"
 #include "search/search_helpers.h"
 #include "search/search_report.h"
+#include "search/search_settings.h"
 #include "search/strength_limit.h"
 #include "search/transposition_cache.h"
-#include "uci/search_settings.h"
 
 #include <atomic>
 #include <cstdint>
@@ -95,7 +95,7 @@ class morvath {
 
     // Searches the current board within the limits of `settings`, reporting to the control's
     // sink, and returns the move to play (the zero move when there is none). In search/driver.cpp.
-    move search(control_t control, uci::search_settings const& settings);
+    move search(control_t control, search_settings const& settings);
 
     // A legal reply to `best` to ponder on after the last search; the zero move only when `best`
     // ends the game. Uses the main control's quiescence search for its last resort.

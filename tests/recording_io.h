@@ -3,9 +3,9 @@
 // a chosen line goes out (to stop a search at a known point); and a search whose reports it
 // receives as the protocol writes them.
 #include "search/engine.h"
+#include "search/search_settings.h"
 #include "uci/debug_setting.h"
 #include "uci/info_writer.h"
-#include "uci/search_settings.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,7 +31,7 @@ struct recording_io {
 
 inline move search_recording(engine::morvath& engine, engine::stop_request_t stop, recording_io io,
                              std::atomic<uci::debug_setting> const* debug,
-                             uci::search_settings const& settings) {
+                             search_settings const& settings) {
     uci::info_writer<recording_io> reports(io, debug);
     return engine.search(engine::control_t{stop, &reports}, settings);
 }

@@ -1,8 +1,8 @@
 #include "info_line_check.h"
 #include "recording_io.h"
 #include "search/engine.h"
+#include "search/search_settings.h"
 #include "test_boards.h"
-#include "uci/search_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +26,13 @@ struct driver_test : ::testing::Test {
     std::atomic<uci::debug_setting> debug{uci::debug_setting::off};
     std::vector<std::string> lines;
 
-    move go(std::string const& fen, uci::search_settings settings, std::string stop_on = "") {
+    move go(std::string const& fen, search_settings settings, std::string stop_on = "") {
         engine->board = board_from(fen);
         lines.clear();
         return testing::search_recording(*engine, {&stops, 0}, {&lines, &stops, stop_on}, &debug, settings);
     }
     move go_depth(std::string const& fen, std::uint32_t depth) {
-        uci::search_settings settings;
+        search_settings settings;
         settings.depth = depth;
         return go(fen, settings);
     }
@@ -169,7 +169,7 @@ TEST_F(driver_test, StopRepeatsTheLastCompletedDepthAndPlaysItsMove) {
     ASSERT_EQ(openings.size(), 4u);
 
     engine->forget();
-    move const best = go(std::string(start_position_fen), uci::search_settings{}, openings[3]);
+    move const best = go(std::string(start_position_fen), search_settings{}, openings[3]);
     auto const info = info_lines();
     ASSERT_EQ(info.size(), 4u);
     EXPECT_EQ(field(info[2], "depth"), "3");
@@ -199,7 +199,7 @@ TEST_F(driver_test, SameSearchAfterAClearGivesTheSameOutput) {
 }
 
 TEST_F(driver_test, ClockLimitsTheSearch) {
-    uci::search_settings settings;
+    search_settings settings;
     settings.time_left[white] = std::chrono::milliseconds(300); // budget 15 ms
     settings.time_left[black] = std::chrono::milliseconds(300);
     move const best = go(std::string(start_position_fen), settings);
@@ -244,7 +244,7 @@ TEST(ScoreText, MatesAreCountedInMoves) {
 }
 
 TEST_F(driver_test, NodeLimitEndsTheSearchTheSameWayEachTime) {
-    uci::search_settings settings;
+    search_settings settings;
     settings.nodes = 30000;
     engine->forget();
     move const first = go(kiwipete, settings);
@@ -263,7 +263,7 @@ TEST_F(driver_test, NodeLimitEndsTheSearchTheSameWayEachTime) {
 
 TEST_F(driver_test, SearchMovesRestrictTheRootAndLeaveItsCacheSlotAlone) {
     chessboard const start = board_from(std::string(start_position_fen));
-    uci::search_settings settings;
+    search_settings settings;
     settings.depth = 5;
     settings.search_moves = {legal_move(start, "a2a3"), legal_move(start, "h2h4")};
     engine->forget();
@@ -285,7 +285,7 @@ TEST_F(driver_test, SearchMovesRestrictTheRootAndLeaveItsCacheSlotAlone) {
 }
 
 TEST_F(driver_test, MateLimitStopsAtTheFirstProof) {
-    uci::search_settings settings;
+    search_settings settings;
     settings.mate = 3;
     engine->forget();
     go("6k1/8/8/8/8/8/5PPP/R3R1K1 w - - 0 1", settings);
@@ -297,7 +297,7 @@ TEST_F(driver_test, MateLimitStopsAtTheFirstProof) {
 
 TEST_F(driver_test, InfiniteAndPonderIgnoreTheClock) {
     for (bool const ponder : {false, true}) {
-        uci::search_settings settings;
+        search_settings settings;
         settings.time_left[white] = std::chrono::milliseconds(0); // would end it at depth 1
         settings.depth = 4;
         (ponder ? settings.ponder : settings.infinite) = true;
@@ -307,7 +307,7 @@ TEST_F(driver_test, InfiniteAndPonderIgnoreTheClock) {
 }
 
 TEST_F(driver_test, FixedMoveTimeLimitsTheSearch) {
-    uci::search_settings settings;
+    search_settings settings;
     settings.move_time = std::chrono::milliseconds(0); // no time at all
     EXPECT_NE(go(std::string(start_position_fen), settings), 0);
     EXPECT_EQ(info_lines().size(), 1u);
@@ -344,7 +344,7 @@ TEST_F(driver_test, RepetitionsAfterAFenWithAClockAreDraws) {
         for (auto word : r.moves) engine->board.do_move(legal_move(engine->board, word));
         engine->forget();
         lines.clear();
-        uci::search_settings settings;
+        search_settings settings;
         settings.depth = 10;
         move const best = testing::search_recording(*engine, {&stops, 0}, {&lines, nullptr, ""}, &debug, settings);
         EXPECT_EQ(uci::move_text(best), r.answer);

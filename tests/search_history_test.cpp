@@ -1,7 +1,7 @@
 #include "search/engine.h"
 #include "search/history.h"
+#include "search/search_settings.h"
 #include "test_boards.h"
-#include "uci/search_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ TEST(History, SearchesLearnAndANewGameForgets) {
     engine->has_position = true;
     std::atomic<std::uint64_t> stops{0};
     silent_sink sink;
-    uci::search_settings settings;
+    search_settings settings;
     settings.depth = 7;
     engine->search(engine::control_t{{&stops, 0}, &sink}, settings);
     auto const count = [&](auto predicate) {

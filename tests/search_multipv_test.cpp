@@ -4,9 +4,9 @@
 #include "info_line_check.h"
 #include "recording_io.h"
 #include "search/engine.h"
+#include "search/search_settings.h"
 #include "test_boards.h"
 #include "uci/move_text.h"
-#include "uci/search_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ struct multipv_test : ::testing::Test {
     std::atomic<uci::debug_setting> debug{uci::debug_setting::off};
     std::vector<std::string> lines;
 
-    move go(std::string const& fen, uci::search_settings settings) {
+    move go(std::string const& fen, search_settings settings) {
         engine->board = board_from(fen);
         lines.clear();
         return testing::search_recording(*engine, {&stops, 0}, recording_io{&lines, nullptr, ""}, &debug, settings);
@@ -106,7 +106,7 @@ TEST_F(multipv_test, EveryDepthReportsDistinctLinesBestFirst) {
         engine->set_threads(threads);
         engine->multipv = 4;
         engine->forget();
-        uci::search_settings settings;
+        search_settings settings;
         settings.depth = 6;
         move const best = go(kiwipete, settings);
         auto const all = groups(kiwipete, 4);
@@ -146,7 +146,7 @@ TEST_F(multipv_test, NoMoreLinesThanMovesToSearch) {
         SCOPED_TRACE(r.fen);
         engine->multipv = 5;
         engine->forget();
-        uci::search_settings settings;
+        search_settings settings;
         settings.depth = 4;
         chessboard const board = board_from(r.fen);
         for (auto const& m : r.search_moves) settings.search_moves.push_back(legal_move(board, m));
@@ -161,7 +161,7 @@ TEST_F(multipv_test, NoMoreLinesThanMovesToSearch) {
 TEST_F(multipv_test, MatingLinesComeFirst) {
     std::string const fen = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"; // d1d8 mates
     engine->multipv = 3;
-    uci::search_settings settings;
+    search_settings settings;
     settings.depth = 4;
     EXPECT_EQ(uci::move_text(go(fen, settings)), "d1d8");
     auto const last = groups(fen, 3).back();
@@ -177,7 +177,7 @@ TEST_F(multipv_test, AStoppedIterationReportsNothingOfItsOwn) {
         SCOPED_TRACE(nodes);
         engine->multipv = 3;
         engine->forget();
-        uci::search_settings settings;
+        search_settings settings;
         settings.nodes = nodes;
         move const best = go(kiwipete, settings);
         auto const all = groups(kiwipete, 3);

@@ -141,7 +141,7 @@ struct weakened_search : ::testing::Test {
     std::atomic<std::uint64_t> stops{0};
     std::atomic<uci::debug_setting> debug{uci::debug_setting::off};
 
-    move play(engine::morvath& e, std::string const& fen, uci::search_settings const& settings,
+    move play(engine::morvath& e, std::string const& fen, search_settings const& settings,
               std::vector<std::string>* lines) {
         e.board = board_from(fen);
         e.forget();
@@ -170,7 +170,7 @@ std::vector<std::string> const positions{
 // sees and condemns sound moves it cannot yet tell from blunders.
 int value_of(weakened_search& fixture, std::string const& fen, move m) {
     engine::morvath reference;
-    uci::search_settings settings;
+    search_settings settings;
     settings.depth = 10;
     settings.search_moves = {m};
     std::vector<std::string> lines;
@@ -204,7 +204,7 @@ TEST_F(weakened_search, AWeakLevelGivesAwayMoreThanAStrongOne) {
         SCOPED_TRACE(fen);
         std::vector<std::string> ignored;
         engine::morvath reference;
-        uci::search_settings full;
+        search_settings full;
         full.depth = 10;
         move const best = play(reference, fen, full, &ignored);
         // The levels often choose the same moves: each is judged once.
@@ -221,7 +221,7 @@ TEST_F(weakened_search, AWeakLevelGivesAwayMoreThanAStrongOne) {
                 limited.limit_strength = true;
                 limited.elo = elo;
                 limited.strength_seed = std::uint64_t(round);
-                move const m = play(limited, fen, uci::search_settings{}, &ignored);
+                move const m = play(limited, fen, search_settings{}, &ignored);
                 ASSERT_NE(m, 0);
                 int const loss = std::max(0, best_value - judged(m));
                 (elo == engine::lowest_elo ? weak_loss : strong_loss) += loss;
@@ -240,7 +240,7 @@ TEST_F(weakened_search, TheLastReportStartsWithTheMovePlayedAndLimitsStillHold) 
     for (std::uint64_t seed = 0; seed < 8; ++seed) {
         limited.strength_seed = seed;
         std::vector<std::string> lines;
-        uci::search_settings settings;
+        search_settings settings;
         settings.depth = 2;
         move const m = play(limited, positions[1], settings, &lines);
         ASSERT_FALSE(lines.empty());
@@ -251,7 +251,7 @@ TEST_F(weakened_search, TheLastReportStartsWithTheMovePlayedAndLimitsStillHold) 
 }
 
 TEST_F(weakened_search, WithTheLimitOffTheRatingChangesNothing) {
-    uci::search_settings settings;
+    search_settings settings;
     settings.depth = 6;
     std::vector<std::string> plain_lines, rated_lines;
     engine::morvath plain;

@@ -138,7 +138,7 @@ struct tablebase_play : ::testing::Test {
     move best_move(chessboard const& board, std::uint32_t depth, reports* sink = nullptr) {
         reports ignored;
         engine->board = board;
-        uci::search_settings settings;
+        search_settings settings;
         settings.depth = depth;
         return engine->search(engine::control_t{{&stops, 0}, sink ? sink : &ignored}, settings);
     }
@@ -231,7 +231,7 @@ TEST(Tablebases, NothingIsProbedWithoutTables) {
         void depth_done(engine::depth_report_t const& r) override { report = r; }
     } sink;
     engine->board = board_from("8/8/4k3/8/8/4K3/4P3/8 w - - 0 1");
-    uci::search_settings settings;
+    search_settings settings;
     settings.depth = 6;
     engine->search(engine::control_t{{&stops, 0}, &sink}, settings);
     EXPECT_FALSE(sink.report.tablebase_hits);

@@ -3,9 +3,9 @@
 #include "info_line_check.h"
 #include "recording_io.h"
 #include "search/engine.h"
+#include "search/search_settings.h"
 #include "test_boards.h"
 #include "uci/move_text.h"
-#include "uci/search_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -45,13 +45,13 @@ struct threads_test : ::testing::Test {
     std::atomic<std::uint64_t> stops{0};
     std::atomic<uci::debug_setting> debug{uci::debug_setting::off};
 
-    move go(engine::morvath& engine, std::string const& fen, uci::search_settings settings,
+    move go(engine::morvath& engine, std::string const& fen, search_settings settings,
             std::vector<std::string>& lines) {
         engine.board = board_from(fen);
         return testing::search_recording(engine, {&stops, 0}, recording_io{&lines, nullptr, ""}, &debug, settings);
     }
-    static uci::search_settings depth(std::uint32_t d) {
-        uci::search_settings s;
+    static search_settings depth(std::uint32_t d) {
+        search_settings s;
         s.depth = d;
         return s;
     }
@@ -133,7 +133,7 @@ TEST_F(threads_test, AWeakenedSearchIgnoresTheHelpers) {
 TEST_F(threads_test, TheNodeLimitCountsEveryThreadAndHelpersEndWithTheSearch) {
     auto engine = std::make_unique<engine::morvath>();
     engine->set_threads(4);
-    uci::search_settings settings;
+    search_settings settings;
     settings.nodes = 200000;
     std::vector<std::string> lines;
     move const best = go(*engine, positions[1], settings, lines);

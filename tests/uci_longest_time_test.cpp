@@ -1,7 +1,7 @@
 // The go reader caps every time at longest_time, and the time manager's arithmetic holds for
 // every time up to it (the sanitizer builds would report an overflow).
 #include "search/time_manager.h"
-#include "uci/search_settings.h"
+#include "uci/go_reader.h"
 
 #include <gtest/gtest.h>
 

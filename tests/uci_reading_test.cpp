@@ -2,9 +2,9 @@
 // they must give.
 #include "uci/board_position.h"
 #include "uci/debug_setting.h"
+#include "uci/go_reader.h"
 #include "uci/move_text.h"
 #include "uci/option.h"
-#include "uci/search_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "board/fen.h"
 #include "search/engine.h"
+#include "search/search_settings.h"
 #include "search/strength_limit.h"
-#include "uci/search_settings.h"
 
 #include <algorithm>
 #include <atomic>
@@ -80,7 +80,7 @@ game_record play_game(engine::morvath& engine, self_play_settings const& setting
         start.setup(start_position_fen);
     engine.forget();
     std::atomic<std::uint64_t> stops{0};
-    uci::search_settings limits;
+    search_settings limits;
     limits.nodes = settings.nodes;
     // One search of the engine: its move and the score of its last whole pass.
     auto const search = [&](chessboard const& position) {

@@ -22,12 +22,12 @@
 #include "uci/board_position.h"
 #include "uci/debug_setting.h"
 #include "uci/engine_options.h"
+#include "uci/go_reader.h"
 #include "uci/info_writer.h"
 #include "uci/move_text.h"
 #include "uci/option.h"
 #include "uci/option_table.h"
 #include "uci/position_setup.h"
-#include "uci/search_settings.h"
 #include "vask/locked_queue.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "uci/search_settings.h"
+#include "uci/go_reader.h"
 
 #include "uci/move_text.h"
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace varnel::uci {
+namespace varnel {
 
 namespace {
 
@@ -113,7 +113,7 @@ std::istream& operator>>(std::istream& in, search_settings& settings) {
         if (word == "searchmoves") {
             // Move words up to the next keyword; the keyword is then read as any other.
             while ((have_word = static_cast<bool>(in >> word)) && !find_parameter(word))
-                if (auto const m = read_move(word)) settings.search_moves.push_back(*m);
+                if (auto const m = uci::read_move(word)) settings.search_moves.push_back(*m);
             continue;
         }
         if (!p->takes_number) {
@@ -143,4 +143,4 @@ std::istream& operator>>(std::istream& in, search_settings& settings) {
     return in;
 }
 
-} // namespace varnel::uci
+} // namespace varnel

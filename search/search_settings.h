@@ -1,16 +1,16 @@
 #pragma once
-// The limits of one search, as the "go" command gives them.
+// The limits of one search, as the "go" command gives them. The protocol's reader of the go line
+// is uci/go_reader.h; the search, the bench and the tools build these limits without it.
 #include "board/types.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace varnel::uci {
+namespace varnel {
 
 // The longest clock, increment or move time the go reader passes on: 2^32 - 1 ms, nearly 50 days.
 // No game is played on a longer clock, and up to it the time manager's arithmetic stays within 64
@@ -45,13 +45,4 @@ struct search_settings {
     std::vector<std::string> unreadable{};
 };
 
-// Reads the parameters of "go" in any order: "wtime", "btime", "winc", "binc", "movestogo",
-// "depth", "nodes", "mate", "movetime" and "perft" followed by a number, the flags "infinite" and
-// "ponder", and "searchmoves" followed by move words up to the next keyword. Other words are
-// skipped. A number that cannot be read (or a negative count) leaves its field as it was, is noted
-// in `unreadable`, and the reading goes on; a negative time counts as 0, a time beyond
-// longest_time as longest_time. "depth 0" searches depth 1; "movestogo 0" and "mate 0" say
-// nothing.
-std::istream& operator>>(std::istream& in, search_settings& settings);
-
-} // namespace varnel::uci
+} // namespace varnel
