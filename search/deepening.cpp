@@ -1,6 +1,6 @@
 #include "search/deepening.h"
 
-#include "search/search_helpers.h"
+#include "search/helper_threads.h"
 
 #include <algorithm>
 #include <cstdint>

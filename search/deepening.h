@@ -33,14 +33,14 @@ struct stop_request_t {
     bool requested() const { return stops->load(std::memory_order_relaxed) != issued_at; }
 };
 
-class search_helpers;
+class helper_threads;
 
 // Every node visited so far: tree and quiescence nodes, including those of earlier iterations
 // whose counters were already reported and cleared, and those of the helper threads.
 struct visited_nodes_t {
     default_search_control const* control = nullptr;
     std::uint64_t const* before = nullptr;
-    search_helpers const* helpers = nullptr;
+    helper_threads const* helpers = nullptr;
 
     std::uint64_t operator()() const;
 };

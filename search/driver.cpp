@@ -67,7 +67,7 @@ struct main_duties final : main_thread_duties {
     std::vector<syzygy::root_move_t> root_verdicts;
     std::uint64_t root_hits = 0;
     bool rule50 = true;
-    search_helpers const* helpers = nullptr;
+    helper_threads const* helpers = nullptr;
 
     main_duties(search_sink& s, default_search_control& c, transposition_cache const& tc,
                 time_manager* t, std::atomic<bool> const* p, clock::time_point started,
@@ -225,7 +225,7 @@ move morvath::search(control_t ctl, search_settings const& settings) {
     // The helper threads search while this function runs and are idle again before it returns,
     // however it returns.
     struct helpers_running {
-        search_helpers& helpers;
+        helper_threads& helpers;
         ~helpers_running() { helpers.stop_and_wait(); }
     };
     // Below full strength the search has a node budget and looks at several lines to choose

@@ -22,12 +22,12 @@
 
 namespace varnel::engine {
 
-class search_helpers {
+class helper_threads {
   public:
-    search_helpers();
-    ~search_helpers();
-    search_helpers(search_helpers const&) = delete;
-    search_helpers& operator=(search_helpers const&) = delete;
+    helper_threads();
+    ~helper_threads();
+    helper_threads(helper_threads const&) = delete;
+    helper_threads& operator=(helper_threads const&) = delete;
 
     // Replaces the helpers by `count` idle ones.
     void resize(std::size_t count);

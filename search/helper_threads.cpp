@@ -1,4 +1,4 @@
-#include "search/search_helpers.h"
+#include "search/helper_threads.h"
 
 #include "search/deepening.h"
 
@@ -9,7 +9,7 @@
 
 namespace varnel::engine {
 
-struct search_helpers::helper {
+struct helper_threads::helper {
     unsigned index;
     std::unique_ptr<default_search_control> control = std::make_unique<default_search_control>();
     chessboard board;
@@ -61,16 +61,16 @@ struct search_helpers::helper {
     }
 };
 
-search_helpers::search_helpers() = default;
-search_helpers::~search_helpers() = default;
+helper_threads::helper_threads() = default;
+helper_threads::~helper_threads() = default;
 
-void search_helpers::resize(std::size_t count) {
+void helper_threads::resize(std::size_t count) {
     helpers.clear();
     for (std::size_t i = 0; i < count; ++i)
         helpers.push_back(std::make_unique<helper>(unsigned(i + 1)));
 }
 
-void search_helpers::start(chessboard const& board, move_list const& root_moves,
+void helper_threads::start(chessboard const& board, move_list const& root_moves,
                            unsigned last_pass, transposition_cache& cache,
                            default_search_control::tablebase_use_t const& tablebases) {
     for (auto& h : helpers) {
@@ -90,14 +90,14 @@ void search_helpers::start(chessboard const& board, move_list const& root_moves,
     }
 }
 
-void search_helpers::clear_history() {
+void helper_threads::clear_history() {
     for (auto& h : helpers) {
         std::lock_guard lock(h->mutex);
         h->control->clear_history();
     }
 }
 
-void search_helpers::reset_counters() {
+void helper_threads::reset_counters() {
     for (auto& h : helpers) {
         std::lock_guard lock(h->mutex);
         h->control->reset_counters();
@@ -105,7 +105,7 @@ void search_helpers::reset_counters() {
     }
 }
 
-void search_helpers::stop_and_wait() {
+void helper_threads::stop_and_wait() {
     for (auto& h : helpers) h->stops.fetch_add(1);
     for (auto& h : helpers) {
         std::unique_lock lock(h->mutex);
@@ -113,13 +113,13 @@ void search_helpers::stop_and_wait() {
     }
 }
 
-std::uint64_t search_helpers::visited() const {
+std::uint64_t helper_threads::visited() const {
     std::uint64_t total = 0;
     for (auto const& h : helpers) total += h->control->visited_nodes();
     return total;
 }
 
-std::uint64_t search_helpers::tablebase_hits() const {
+std::uint64_t helper_threads::tablebase_hits() const {
     std::uint64_t total = 0;
     for (auto const& h : helpers) total += h->control->tablebase_hits.load();
     return total;
