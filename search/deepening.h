@@ -50,7 +50,7 @@ struct visited_nodes_t {
 struct abort_search_t {
     stop_request_t stop;
     time_manager const* timer = nullptr;
-    visited_nodes_t visited;
+    visited_nodes_t visited{};
     std::uint64_t node_limit = no_node_limit;
     // Set while a search that plays on after "ponderhit" still ponders: the clock waits.
     std::atomic<bool> const* pondering = nullptr;

@@ -46,17 +46,19 @@ move_list allowed_root_moves(chessboard const& board, std::vector<move> const& w
     return allowed;
 }
 
-struct main_duties final : main_thread_duties {
+// What the main thread's duties are told of the search they serve, all of it set before the
+// search starts.
+struct duties_setup {
     search_sink& sink;
     default_search_control& control;
     transposition_cache const& cache;
-    time_manager* timer;
-    std::atomic<bool> const* pondering;
+    time_manager* timer = nullptr;
+    std::atomic<bool> const* pondering = nullptr;
     clock::time_point start;
     visited_nodes_t visited;
     std::uint64_t& visited_before;
     std::optional<std::uint32_t> mate;
-    bool numbered_lines;
+    bool numbered_lines = false;
     // How many of the lines are reported: a weakened search chooses among more than it shows.
     std::size_t reported_lines = 1;
     // With "UCI_ShowWDL": the root's material, from which the chances are read.
@@ -68,13 +70,10 @@ struct main_duties final : main_thread_duties {
     std::uint64_t root_hits = 0;
     bool rule50 = true;
     helper_threads const* helpers = nullptr;
+};
 
-    main_duties(search_sink& s, default_search_control& c, transposition_cache const& tc,
-                time_manager* t, std::atomic<bool> const* p, clock::time_point started,
-                visited_nodes_t v, std::uint64_t& before, std::optional<std::uint32_t> m,
-                bool numbered)
-        : sink(s), control(c), cache(tc), timer(t), pondering(p), start(started), visited(v),
-          visited_before(before), mate(m), numbered_lines(numbered) {}
+struct main_duties final : main_thread_duties, duties_setup {
+    explicit main_duties(duties_setup setup) : duties_setup(std::move(setup)) {}
 
     // The tables' verdict on a line's first move, when they judged it and the search has not
     // proved a mate.
@@ -242,8 +241,15 @@ move morvath::search(control_t ctl, search_settings const& settings) {
     if (weakened) node_limit = std::min(node_limit, weakened->nodes);
 
     std::uint64_t visited_before = 0;
-    visited_nodes_t const visited{&control, &visited_before, &helpers};
-    abort_search_t const abort{ctl.stop, timer ? &*timer : nullptr, visited, node_limit, pondering};
+    visited_nodes_t const visited{
+        .control = &control, .before = &visited_before, .helpers = &helpers};
+    abort_search_t const abort{
+        .stop = ctl.stop,
+        .timer = timer ? &*timer : nullptr,
+        .visited = visited,
+        .node_limit = node_limit,
+        .pondering = pondering,
+    };
 
     // MultiPV: line j searches the root without the first moves of lines 0..j-1, so there are
     // never more lines than moves to search.
@@ -252,17 +258,39 @@ move morvath::search(control_t ctl, search_settings const& settings) {
     std::size_t const line_count =
         wanted_lines <= 1 ? 1 : std::clamp<std::size_t>(searched.size(), 1, wanted_lines);
 
-    main_duties duties(*ctl.sink, control, cache, timer ? &*timer : nullptr, pondering, start,
-                       visited, visited_before, settings.mate, multipv > 1);
-    duties.tables_loaded = largest_table != 0;
-    duties.root_hits = root_verdicts.empty() ? 0 : board.list_moves().size();
-    duties.rule50 = tablebase_rule50;
-    duties.helpers = &helpers;
-    duties.root_verdicts = std::move(root_verdicts);
-    duties.reported_lines = std::max(multipv, 1u);
-    if (show_wdl) duties.wdl_material = engine::wdl_material(board);
-    auto const lines =
-        deepen({&board, &control, abort, allowed, searched, line_count, 0, last}, &duties);
+    // The root probe answered for every root move when it gave verdicts.
+    std::uint64_t const root_hits = root_verdicts.empty() ? 0 : board.list_moves().size();
+    main_duties duties({
+        .sink = *ctl.sink,
+        .control = control,
+        .cache = cache,
+        .timer = timer ? &*timer : nullptr,
+        .pondering = pondering,
+        .start = start,
+        .visited = visited,
+        .visited_before = visited_before,
+        .mate = settings.mate,
+        .numbered_lines = multipv > 1,
+        .reported_lines = std::max(multipv, 1u),
+        .wdl_material = show_wdl ? std::optional(engine::wdl_material(board)) : std::nullopt,
+        .tables_loaded = largest_table != 0,
+        .root_verdicts = std::move(root_verdicts),
+        .root_hits = root_hits,
+        .rule50 = tablebase_rule50,
+        .helpers = &helpers,
+    });
+    auto const lines = deepen(
+        {
+            .root = &board,
+            .control = &control,
+            .abort = abort,
+            .allowed = allowed,
+            .searched = searched,
+            .line_count = line_count,
+            .first_pass = 0,
+            .last_pass = last,
+        },
+        &duties);
 
     timer.reset();
     std::size_t chosen = 0;

@@ -46,11 +46,18 @@ struct helper_threads::helper {
                 issued = issued_at;
             }
             // The main search's loop without its duties: this thread only searches, and its
-            // search ends when the main search says so.
-            abort_search_t stopped;
-            stopped.stop = {&stops, issued};
-            deepening_t const search{&board,          control.get(), stopped, control->root_moves,
-                                     control->root_moves, 1,         index % 2, last_pass + 1};
+            // search ends when the main search says so. The odd-numbered helpers start one pass
+            // ahead, and every helper may go one pass beyond the main search's last.
+            deepening_t const search{
+                .root = &board,
+                .control = control.get(),
+                .abort = {.stop = {.stops = &stops, .issued_at = issued}},
+                .allowed = control->root_moves,
+                .searched = control->root_moves,
+                .line_count = 1,
+                .first_pass = index % 2,
+                .last_pass = last_pass + 1,
+            };
             deepen(search, nullptr);
             {
                 std::lock_guard lock(mutex);
