@@ -10,6 +10,7 @@
 #include "search/syzygy.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 
@@ -85,6 +86,41 @@ bool has_officers(Board const& board, side s) {
                .any();
 }
 
+// Whether a cached value with its bound settles a node with the window (alpha, beta): an exact
+// value always, a lower bound at or above beta, an upper bound at or below alpha.
+inline bool cache_settles(cache_hit const& hit, int cache_score, int alpha, int beta) {
+    return hit.bound == exact || (hit.bound == lower && cache_score >= beta) ||
+           (hit.bound == upper && cache_score <= alpha);
+}
+
+// The static evaluation the pruning uses: the corrected one, or the cache's value where its bound
+// says more (an exact value, or a bound beyond the evaluation on its own side). Mate and
+// tablebase values say nothing of the evaluation and are left out.
+inline int refined_by_cache(int static_score, bool has_hit, cache_hit const& hit,
+                            int cache_score) {
+    if (has_hit && !is_mate_score(cache_score) && !is_tablebase_score(cache_score) &&
+        (hit.bound == exact || (hit.bound == lower && cache_score > static_score) ||
+         (hit.bound == upper && cache_score < static_score)))
+        return cache_score;
+    return static_score;
+}
+
+// A quiet move that cuts off teaches the ordering tables: it gains history, the quiet moves tried
+// before it at this node lose as much, and it becomes the ply's newer killer.
+template <class Board, class Control>
+inline void reward_quiet_cutoff(Board const& board, Control& control, side us, move m,
+                                move_list const& quiets_tried, std::array<move, 2>& killers,
+                                unsigned ply, int store_depth) {
+    int const bonus = history_bonus(unsigned(store_depth));
+    control.reward_quiet(us, board.mailbox[move_from(m)], move_to(m), ply, bonus);
+    for (move q : quiets_tried)
+        control.reward_quiet(us, board.mailbox[move_from(q)], move_to(q), ply, -bonus);
+    if (killers[0] != m) {
+        killers[1] = killers[0];
+        killers[0] = m;
+    }
+}
+
 // One node of the tree search, fail-soft: the value returned may lie outside the window, and is
 // then a bound on the position's value. `cut_node` marks a zero-window node expected to fail
 // high; `excluded` is a move the node leaves out (a singular-extension test: the node then
@@ -98,7 +134,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
 
     count_one(control.traversed_nodes);
 
-    // 1. Draws by rule, and mate distance: no line from here can beat a mate already found
+    // Step 1. Draws by rule, and mate distance: no line from here can beat a mate already found
     // nearer the root.
     if (!root) {
         if (board.halfmove_clock > 99) return 0;
@@ -118,7 +154,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     bool const restricted_root = root && !control.root_moves.empty();
     bool const keeps_cache = !restricted_root && excluded == 0;
 
-    // 2. The cache: its move leads the ordering; away from the principal variation its value
+    // Step 2. The cache: its move leads the ordering; away from the principal variation its value
     // settles the node when it was searched at least as deep. The root is never answered from
     // it: its move must come from a search that saw the game's repetitions.
     auto slot = control.read_slot(board);
@@ -128,19 +164,17 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     cache_hit const hit = found.value_or(cache_hit{0, 255, 0, 0});
     move const cache_move = hit.best_move;
     int const cache_score = from_cache_score(hit.score, ply);
-    if (has_hit && !pv_node && int(hit.depth) >= depth) {
-        if (hit.bound == exact || (hit.bound == lower && cache_score >= beta) ||
-            (hit.bound == upper && cache_score <= alpha))
-            return cache_score;
-    }
+    if (has_hit && !pv_node && int(hit.depth) >= depth &&
+        cache_settles(hit, cache_score, alpha, beta))
+        return cache_score;
 
-    // 3. Leaves go to the quiescence search.
+    // Step 3. Leaves go to the quiescence search; an inner node first asks whether to stop.
     if (depth <= 0) return control.quiescent_search(board, {alpha, beta}, ply);
 
     if (abort()) throw search_aborted_exception{};
 
-    // Tablebases, right after a capture or a pawn move (the clock at 0 is what their verdict
-    // assumes): a win or a loss bounds the node's value, a draw settles it.
+    // Step 4. Tablebases, right after a capture or a pawn move (the clock at 0 is what their
+    // verdict assumes): a win or a loss bounds the node's value, a draw settles it.
     if (control.tablebases.pieces != 0 && !root && excluded == 0 && board.halfmove_clock == 0 &&
         depth >= int(control.tablebases.depth)) {
         if (auto const answer = probe_tablebases(board, control, ply)) {
@@ -157,7 +191,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     control.move_counts[ply] = 0;
     if (ply + 2 < max_ply) control.killer_moves[ply + 2] = {};
 
-    // 4. The static evaluation, refined by the cache's bound where that says more; none in check.
+    // Step 5. The static evaluation: the network's (raw_eval), moved by the correction history
+    // (static_score), refined by the cache's bound where that says more (eval); none in check.
     int raw_eval = no_static_eval;
     int static_score = no_static_eval;
     int eval = no_static_eval;
@@ -167,11 +202,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         raw_eval = control.static_eval(board);
         correction_slot = control.correction_index(board);
         static_score = control.corrected_eval(correction_slot, us, raw_eval);
-        eval = static_score;
-        if (has_hit && !is_mate_score(cache_score) && !is_tablebase_score(cache_score) &&
-            (hit.bound == exact || (hit.bound == lower && cache_score > eval) ||
-             (hit.bound == upper && cache_score < eval)))
-            eval = cache_score;
+        eval = refined_by_cache(static_score, has_hit, hit, cache_score);
     }
     control.static_evals[ply] = static_score;
     // Better than two plies ago, same side to move: the pruning below trusts such a node less.
@@ -182,19 +213,27 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     // pruned.
     bool const has_pieces = has_officers(board, us);
 
-    // 5. Pruning before any move is searched: reverse futility, razoring and the null move.
+    // Steps 6 to 8: pruning before any move is searched, away from the principal variation, out
+    // of check and not in a singular-extension test.
     if (!pv_node && !in_check && excluded == 0) {
+        // Step 6. Reverse futility: far enough above beta, the node is taken to hold.
         if (depth <= p.reverse_futility_depth && eval < mate_range_low / 2 &&
             std::int64_t(eval) - p.reverse_futility_margin * (depth - improving) >= beta)
             return eval;
+        // Step 7. Razoring: far below alpha, a shallow node is settled by the quiescence search
+        // when that agrees.
         if (depth <= p.razoring_depth &&
             std::int64_t(eval) + p.razoring_margin * depth < std::int64_t(alpha)) {
             int const v = control.quiescent_search(board, {alpha, alpha + 1}, ply);
             if (v <= alpha) return v;
         }
+        // Step 8. The null move: when even passing keeps the node above beta in a reduced
+        // search, it holds. Never twice in a row, nor without pieces, nor when beta is a mate.
         bool const after_null = !board.move_history.empty() && is_null_move(board.move_history.back());
-        if (depth >= 3 && !after_null && eval >= beta && static_score >= beta - 20 * depth &&
-            has_pieces && beta > -mate_range_low) {
+        bool const deep_enough = depth >= 3;
+        bool const above_beta = eval >= beta && static_score >= beta - 20 * depth;
+        bool const beta_not_mated = beta > -mate_range_low;
+        if (deep_enough && !after_null && above_beta && has_pieces && beta_not_mated) {
             int const r = 3 + depth / 3 + std::min((eval - beta) / p.null_move_eval_divisor, 3);
             control.played[ply] = continuation_history::no_move;
             auto const saved = board.do_nullmove();
@@ -207,8 +246,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         }
     }
 
-    // 6. The moves, in search order. A restricted root's list is already the legal moves it may
-    // search, in generation order.
+    // Step 9. The moves, in search order. A restricted root's list is already the legal moves it
+    // may search, in generation order.
     move_list moves = restricted_root ? control.root_moves : board.list_moves();
     if (moves.empty()) {
         count_one(control.nodes);
@@ -218,8 +257,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     typename Control::move_order order;
     if (moves.size() > 1) control.order_moves(moves, board, ply, cache_move, order);
 
-    // 7. Extensions for a check or a single reply; a node the cache knows no move for, where one
-    // matters, is searched a ply shallower (its ordering is a guess).
+    // Step 10. Extensions for a check or a single reply; a node the cache knows no move for, where
+    // one matters, is searched a ply shallower (its ordering is a guess).
     int const store_depth = depth;
     if (in_check || moves.size() == 1) ++depth;
     if (depth >= p.iir_depth && cache_move == 0 && (pv_node || cut_node) && !restricted_root) --depth;
@@ -231,8 +270,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     bool skip_quiets = false;           // late-move pruning: the rest are quiets not worth a search
     bool skip_quiet_non_checks = false; // futility: nor are the rest that give no check
 
-    // 8. The move loop. Each child's cache slot starts loading one move ahead, while this node
-    // still weighs the move before and searches it; only the cache move's successor waits, as
+    // Step 11. The move loop. Each child's cache slot starts loading one move ahead, while this
+    // node still weighs the move before and searches it; only the cache move's successor waits, as
     // the cache move may cut off before the captures behind it need their order.
     std::uint64_t root_nodes_before = root ? control.visited_nodes() : 0;
     for (std::size_t i = 0; i < moves.size(); ++i) {
@@ -246,6 +285,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
             control.prefetch(board.likely_key_after(moves[i + 1]));
         }
         if (m == excluded) continue;
+
+        // Step 11a. What the move is, and what the pruning and the reduction read of it.
         bool const capture = board.is_capture(m);
         bool const quiet = !capture && kind_of(m) != promotion;
         bool const killer = m == killers[0] || m == killers[1];
@@ -255,15 +296,16 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
             if (!known_check) known_check = board.would_check(m);
             return *known_check;
         };
+        // The quiets that step 11b ruled out for the rest of the list.
         if (quiet && !killer && (skip_quiets || (skip_quiet_non_checks && !checks()))) continue;
         unsigned const k = control.move_counts[ply] + 1;
         int const history =
             quiet ? control.quiet_score(us, board.mailbox[move_from(m)], move_to(m), ply) : 0;
         int const base_reduction = control.late_move_reductions[std::min(depth, 63)][std::min(k, 63u)];
 
-        // Moves not worth a search, once one line keeps the node from being lost: late quiets,
-        // quiets that cannot lift a hopeless node, quiets the history condemns, and moves that
-        // lose too much in the exchange.
+        // Step 11b. Moves not worth a search, once one line keeps the node from being lost: late
+        // quiets, quiets that cannot lift a hopeless node, quiets the history condemns, and moves
+        // that lose too much in the exchange.
         if (!root && best_score > -mate_range_low && has_pieces) {
             int const lmr_depth = std::max(depth - 1 - base_reduction, 0);
             if (quiet && !killer) {
@@ -299,11 +341,11 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
             }
         }
 
-        // Singular extension: when the cache's move is the only one that holds the cache's value
-        // (every other falls clearly short of it in a shallower search that leaves it out), it
-        // is searched a ply deeper. When another move holds as well and that is already enough
-        // for beta, the node cuts off at once (multi-cut); when the cache's value alone beats
-        // beta, the move is searched a ply shallower instead.
+        // Step 11c. Singular extension: when the cache's move is the only one that holds the
+        // cache's value (every other falls clearly short of it in a shallower search that leaves it
+        // out), it is searched a ply deeper. When another move holds as well and that is already
+        // enough for beta, the node cuts off at once (multi-cut); when the cache's value alone
+        // beats beta, the move is searched a ply shallower instead.
         int extension = 0;
         if (!root && m == cache_move && depth >= p.singular_depth && has_hit &&
             int(hit.depth) >= depth - 3 && hit.bound != upper && !is_mate_score(cache_score) &&
@@ -319,6 +361,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
                 extension = -1;
         }
 
+        // Step 11d. The move is searched: made, its child searched (reduced, with a zero window,
+        // or in full), and taken back.
         control.move_counts[ply] = k;
         bool const losing_capture = capture && i >= order.safe_end;
         int const new_depth = depth - 1 + extension;
@@ -353,32 +397,24 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
             score = child(-beta, -alpha, new_depth, false);
         board.undo_move(undo);
 
+        // Step 11e. The root counts each move's nodes, for the clock.
         if (root) {
             std::uint64_t const now = control.visited_nodes();
             control.root_move_nodes[move_from(m) * 64 + move_to(m)] += now - root_nodes_before;
             root_nodes_before = now;
         }
 
+        // Step 11f. A better move: the node's best; past alpha, the principal variation; at beta,
+        // a cut-off.
         if (score > best_score) {
             best_score = score;
             if (score > alpha) {
                 best_move = m;
                 if (pv_node) control.handle_new_best_move(m, ply);
-                // 9. A cut-off teaches the ordering tables: a quiet move that cuts gains history,
-                // the quiet moves tried before it lose as much.
                 if (score >= beta) {
-                    if (quiet) {
-                        int const bonus = history_bonus(unsigned(store_depth));
-                        control.reward_quiet(us, board.mailbox[move_from(m)], move_to(m), ply,
-                                             bonus);
-                        for (move q : quiets_tried)
-                            control.reward_quiet(us, board.mailbox[move_from(q)], move_to(q), ply,
-                                                 -bonus);
-                        if (killers[0] != m) {
-                            killers[1] = killers[0];
-                            killers[0] = m;
-                        }
-                    }
+                    if (quiet)
+                        reward_quiet_cutoff(board, control, us, m, quiets_tried, killers, ply,
+                                            store_depth);
                     break;
                 }
                 alpha = score;
@@ -390,21 +426,23 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     // Every move was left out: the excluded one alone held the node.
     if (best_score == -full_window) return alpha;
 
-    // 10. The node's value: a lower bound after a cut-off, exact where a move of a PV node raised
-    // alpha, an upper bound otherwise.
+    // Step 12. The node's value: a lower bound after a cut-off, exact where a move of a PV node
+    // raised alpha, an upper bound otherwise.
     if (keeps_cache) {
         std::uint8_t const bound = best_score >= beta             ? lower
                                    : pv_node && best_move != 0 ? exact
                                                                 : upper;
         control.store(board, best_score, best_move, bound, unsigned(store_depth), ply);
-        // What the search found teaches the correction history, where it says something of the
-        // evaluation: not after a capture or promotion cut (the material, not the position,
-        // decided), nor where the bound lies on the side the evaluation already stood.
+        // Step 13. What the search found teaches the correction history, where it says something
+        // of the evaluation: not in check (there is none), not after a capture or promotion cut
+        // (the material, not the position, decided), not at a mate or tablebase value, nor where
+        // the bound lies on the side the evaluation already stood.
         bool const noisy_best = best_move != 0 && (board.is_capture(best_move) ||
                                                    kind_of(best_move) == promotion);
-        if (!in_check && !noisy_best && !is_mate_score(best_score) &&
-            !is_tablebase_score(best_score) && !(bound == lower && best_score <= static_score) &&
-            !(bound == upper && best_score >= static_score))
+        bool const proven = is_mate_score(best_score) || is_tablebase_score(best_score);
+        bool const bound_agrees = (bound == lower && best_score <= static_score) ||
+                                  (bound == upper && best_score >= static_score);
+        if (!in_check && !noisy_best && !proven && !bound_agrees)
             control.corrections.update(correction_slot, us, best_score - raw_eval, store_depth);
     }
     return best_score;
