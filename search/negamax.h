@@ -230,11 +230,14 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         // Step 8. The null move: when even passing keeps the node above beta in a reduced
         // search, it holds. Never twice in a row, nor without pieces, nor when beta is a mate.
         bool const after_null = !board.move_history.empty() && is_null_move(board.move_history.back());
-        bool const deep_enough = depth >= 3;
-        bool const above_beta = eval >= beta && static_score >= beta - 20 * depth;
+        bool const deep_enough = depth >= p.null_move_depth;
+        bool const above_beta =
+            eval >= beta && static_score >= beta - p.null_move_static_margin * depth;
         bool const beta_not_mated = beta > -mate_range_low;
         if (deep_enough && !after_null && above_beta && has_pieces && beta_not_mated) {
-            int const r = 3 + depth / 3 + std::min((eval - beta) / p.null_move_eval_divisor, 3);
+            int const r = p.null_move_base_reduction + depth / p.null_move_depth_divisor +
+                          std::min((eval - beta) / p.null_move_eval_divisor,
+                                   p.null_move_eval_reduction_cap);
             control.played[ply] = continuation_history::no_move;
             auto const saved = board.do_nullmove();
             int const v = -search_node(board, control, -beta, -beta + 1, abort, depth - 1 - r,
@@ -348,8 +351,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         // beats beta, the move is searched a ply shallower instead.
         int extension = 0;
         if (!root && m == cache_move && depth >= p.singular_depth && has_hit &&
-            int(hit.depth) >= depth - 3 && hit.bound != upper && !is_mate_score(cache_score) &&
-            !is_tablebase_score(cache_score)) {
+            int(hit.depth) >= depth - p.singular_cache_depth_slack && hit.bound != upper &&
+            !is_mate_score(cache_score) && !is_tablebase_score(cache_score)) {
             int const singular_beta = cache_score - p.singular_margin * depth;
             int const v = search_node(board, control, singular_beta - 1, singular_beta, abort,
                                       (depth - 1) / 2, ply, cut_node, m);

@@ -11,8 +11,15 @@ struct search_parameters {
     // Razoring: a shallow node this far below alpha per ply is checked by the quiescence search.
     int razoring_depth = 3;
     int razoring_margin = 350;
-    // The null move's reduction grows by a ply for each this much the evaluation beats beta.
+    // The null move: from this depth, where the corrected evaluation is at least beta less
+    // static_margin per ply. Its search is base_reduction + depth / depth_divisor plies shorter,
+    // and a ply more for each eval_divisor the evaluation beats beta by, up to eval_reduction_cap.
+    int null_move_depth = 3;
+    int null_move_static_margin = 20;
+    int null_move_base_reduction = 3;
+    int null_move_depth_divisor = 3;
     int null_move_eval_divisor = 250;
+    int null_move_eval_reduction_cap = 3;
     // Internal iterative reduction: from this depth a node without a cache move is searched a
     // ply shallower.
     int iir_depth = 4;
@@ -38,9 +45,11 @@ struct search_parameters {
     double reduction_base = 0.75;
     double reduction_divisor = 2.25;
     int history_reduction_divisor = 8192;
-    // Singular extensions: from this depth, with a margin per ply below the cache's value.
+    // Singular extensions: from this depth, with a margin per ply below the cache's value, where
+    // the cache's entry is at most cache_depth_slack plies shallower than the node.
     int singular_depth = 8;
     int singular_margin = 2;
+    int singular_cache_depth_slack = 3;
     // Quiescence: a capture that cannot bring the evaluation within this of alpha, even with the
     // captured piece's value, is not searched.
     int quiescence_futility_margin = 200;
