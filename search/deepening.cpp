@@ -1,6 +1,6 @@
 #include "search/deepening.h"
 
-#include "search/helper_threads.h"
+#include "search/thread_pool.h"
 
 #include <algorithm>
 #include <cstdint>

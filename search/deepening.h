@@ -1,9 +1,9 @@
 #pragma once
 // Iterative deepening, as every searching thread runs it: a full-window search of depth 1 that
 // always completes, then one ply deeper per pass inside an aspiration window around the last
-// score, moved towards the value that fell outside it and widened a little at each failure. With several lines (MultiPV) each pass searches the
-// root once per line, each time without the first moves of the lines before it, and counts only
-// once every line is done.
+// score, moved towards the value that fell outside it and widened a little at each failure. With
+// several lines (MultiPV) each pass searches the root once per line, each time without the first
+// moves of the lines before it, and counts only once every line is done.
 //
 // The main thread and the helper threads of a parallel search run this one loop, and so the one
 // compiled tree search. What only the main thread does (report, watch the clock, decide when the
@@ -33,14 +33,14 @@ struct stop_request_t {
     bool requested() const { return stops->load(std::memory_order_relaxed) != issued_at; }
 };
 
-class helper_threads;
+class thread_pool;
 
 // Every node visited so far: tree and quiescence nodes, including those of earlier iterations
 // whose counters were already reported and cleared, and those of the helper threads.
 struct visited_nodes_t {
     default_search_control const* control = nullptr;
     std::uint64_t const* before = nullptr;
-    helper_threads const* helpers = nullptr;
+    thread_pool const* helpers = nullptr;
 
     std::uint64_t operator()() const;
 };

@@ -69,7 +69,7 @@ struct duties_setup {
     std::vector<syzygy::root_move_t> root_verdicts;
     std::uint64_t root_hits = 0;
     bool rule50 = true;
-    helper_threads const* helpers = nullptr;
+    thread_pool const* helpers = nullptr;
 };
 
 struct main_duties final : main_thread_duties, duties_setup {
@@ -224,7 +224,7 @@ move morvath::search(control_t ctl, search_settings const& settings) {
     // The helper threads search while this function runs and are idle again before it returns,
     // however it returns.
     struct helpers_running {
-        helper_threads& helpers;
+        thread_pool& helpers;
         ~helpers_running() { helpers.stop_and_wait(); }
     };
     // Below full strength the search has a node budget and looks at several lines to choose

@@ -4,7 +4,7 @@
 // only touched by jobs holding the adapter's engine lock.
 #include "board/chessboard.h"
 #include "search/deepening.h"
-#include "search/helper_threads.h"
+#include "search/thread_pool.h"
 #include "search/search_control.h"
 #include "search/search_report.h"
 #include "search/search_settings.h"
@@ -53,7 +53,7 @@ class morvath {
     }
 
     // The threads that search beside the one running search(): "Threads" minus one.
-    helper_threads helpers;
+    thread_pool helpers;
     void set_threads(int threads) { helpers.resize(std::size_t(threads - 1)); }
 
     // A fresh start, as for a new game: the cache and what every thread's ordering learnt.

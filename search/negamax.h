@@ -206,7 +206,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     }
     control.static_evals[ply] = static_score;
     // Better than two plies ago, same side to move: the pruning below trusts such a node less.
-    bool const improving = !in_check && ply >= 2 && control.static_evals[ply - 2] != no_static_eval &&
+    bool const improving = !in_check && ply >= 2 &&
+                           control.static_evals[ply - 2] != no_static_eval &&
                            static_score > control.static_evals[ply - 2];
 
     // Without a piece besides pawns and king, zugzwang is common: no null move, and no move is
@@ -229,7 +230,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         }
         // Step 8. The null move: when even passing keeps the node above beta in a reduced
         // search, it holds. Never twice in a row, nor without pieces, nor when beta is a mate.
-        bool const after_null = !board.move_history.empty() && is_null_move(board.move_history.back());
+        bool const after_null =
+            !board.move_history.empty() && is_null_move(board.move_history.back());
         bool const deep_enough = depth >= p.null_move_depth;
         bool const above_beta =
             eval >= beta && static_score >= beta - p.null_move_static_margin * depth;
@@ -264,7 +266,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     // one matters, is searched a ply shallower (its ordering is a guess).
     int const store_depth = depth;
     if (in_check || moves.size() == 1) ++depth;
-    if (depth >= p.iir_depth && cache_move == 0 && (pv_node || cut_node) && !restricted_root) --depth;
+    if (depth >= p.iir_depth && cache_move == 0 && (pv_node || cut_node) && !restricted_root)
+        --depth;
 
     auto& killers = control.killer_moves[ply];
     int best_score = -full_window;
@@ -304,7 +307,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         unsigned const k = control.move_counts[ply] + 1;
         int const history =
             quiet ? control.quiet_score(us, board.mailbox[move_from(m)], move_to(m), ply) : 0;
-        int const base_reduction = control.late_move_reductions[std::min(depth, 63)][std::min(k, 63u)];
+        int const base_reduction =
+            control.late_move_reductions[std::min(depth, 63)][std::min(k, 63u)];
 
         // Step 11b. Moves not worth a search, once one line keeps the node from being lost: late
         // quiets, quiets that cannot lift a hopeless node, quiets the history condemns, and moves
@@ -319,7 +323,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
                     // from the captures that lose material.
                     if (std::size_t const last = order.last_skipped_quiet(i, killers); last != i) {
                         i = last;
-                        if (i + 1 < moves.size()) control.prefetch(board.likely_key_after(moves[i + 1]));
+                        if (i + 1 < moves.size())
+                            control.prefetch(board.likely_key_after(moves[i + 1]));
                     }
                     continue;
                 }
@@ -374,7 +379,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         };
 
         control.pv_table[ply + 1].clear();
-        control.played[ply] = continuation_history::index(us, board.mailbox[move_from(m)], move_to(m));
+        control.played[ply] =
+            continuation_history::index(us, board.mailbox[move_from(m)], move_to(m));
         auto const undo = board.do_move(m);
         bool const gives_check = board.in_check();
         int score = -full_window;

@@ -1,4 +1,4 @@
-#include "search/helper_threads.h"
+#include "search/thread_pool.h"
 
 #include "search/deepening.h"
 
@@ -9,7 +9,7 @@
 
 namespace varnel::engine {
 
-struct helper_threads::helper {
+struct thread_pool::helper {
     unsigned index;
     std::unique_ptr<default_search_control> control = std::make_unique<default_search_control>();
     chessboard board;
@@ -68,16 +68,16 @@ struct helper_threads::helper {
     }
 };
 
-helper_threads::helper_threads() = default;
-helper_threads::~helper_threads() = default;
+thread_pool::thread_pool() = default;
+thread_pool::~thread_pool() = default;
 
-void helper_threads::resize(std::size_t count) {
+void thread_pool::resize(std::size_t count) {
     helpers.clear();
     for (std::size_t i = 0; i < count; ++i)
         helpers.push_back(std::make_unique<helper>(unsigned(i + 1)));
 }
 
-void helper_threads::start(chessboard const& board, move_list const& root_moves,
+void thread_pool::start(chessboard const& board, move_list const& root_moves,
                            unsigned last_pass, transposition_cache& cache,
                            default_search_control::tablebase_use_t const& tablebases) {
     for (auto& h : helpers) {
@@ -97,14 +97,14 @@ void helper_threads::start(chessboard const& board, move_list const& root_moves,
     }
 }
 
-void helper_threads::clear_history() {
+void thread_pool::clear_history() {
     for (auto& h : helpers) {
         std::lock_guard lock(h->mutex);
         h->control->clear_history();
     }
 }
 
-void helper_threads::reset_counters() {
+void thread_pool::reset_counters() {
     for (auto& h : helpers) {
         std::lock_guard lock(h->mutex);
         h->control->reset_counters();
@@ -112,7 +112,7 @@ void helper_threads::reset_counters() {
     }
 }
 
-void helper_threads::stop_and_wait() {
+void thread_pool::stop_and_wait() {
     for (auto& h : helpers) h->stops.fetch_add(1);
     for (auto& h : helpers) {
         std::unique_lock lock(h->mutex);
@@ -120,13 +120,13 @@ void helper_threads::stop_and_wait() {
     }
 }
 
-std::uint64_t helper_threads::visited() const {
+std::uint64_t thread_pool::visited() const {
     std::uint64_t total = 0;
     for (auto const& h : helpers) total += h->control->visited_nodes();
     return total;
 }
 
-std::uint64_t helper_threads::tablebase_hits() const {
+std::uint64_t thread_pool::tablebase_hits() const {
     std::uint64_t total = 0;
     for (auto const& h : helpers) total += h->control->tablebase_hits.load();
     return total;

@@ -1,6 +1,6 @@
 #pragma once
-// The helper threads of a parallel search ("lazy" parallel search, as strong engines do it). Each
-// helper searches the main search's root at the same time, with its own board and its own
+// The pool of helper threads of a parallel search ("lazy" parallel search, as strong engines do
+// it). Each helper searches the main search's root at the same time, with its own board and its own
 // ordering tables, per-ply stack, counters and evaluation cache; all of them share the engine's
 // transposition cache, which is how their work reaches the main search. Helpers run the same
 // deepening loop as the main search (search/deepening.h), the odd-numbered ones one pass ahead,
@@ -22,12 +22,12 @@
 
 namespace varnel::engine {
 
-class helper_threads {
+class thread_pool {
   public:
-    helper_threads();
-    ~helper_threads();
-    helper_threads(helper_threads const&) = delete;
-    helper_threads& operator=(helper_threads const&) = delete;
+    thread_pool();
+    ~thread_pool();
+    thread_pool(thread_pool const&) = delete;
+    thread_pool& operator=(thread_pool const&) = delete;
 
     // Replaces the helpers by `count` idle ones.
     void resize(std::size_t count);
