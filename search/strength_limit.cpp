@@ -11,19 +11,14 @@ namespace varnel::engine {
 namespace {
 
 // The calibration: ratings and the skills that play at them, rating ascending; between rows the
-// skill is interpolated linearly. From games at 10 s + 0.1 s (see the README's "Strength
-// levels"): from skill 0.5 to 0.772 a line fitted to matches against Stockfish's own levels, above
-// it the matches themselves (the strength grows more slowly there); below skill 0.5 a ladder of
-// games between our levels, hung from skill 0.5.
-constexpr std::array<std::pair<int, double>, 8> measured_levels{{
-    {820, 0.0},
-    {945, 0.25},
-    {1000, 0.375},
-    {1267, 0.5},
-    {1665, 0.75},
-    {1700, 0.772},
-    {1732, 0.897},
-    {1968, 1.0},
+// skill is interpolated linearly. From games at 10 s + 0.1 s against Stockfish's own levels (see
+// the README's "Strength levels"): from skill 0.5 up a line fitted to the matches there (the
+// rating grows by about 1500 per unit of skill), below it the matches themselves.
+constexpr std::array<std::pair<int, double>, 4> measured_levels{{
+    {840, 0.0},
+    {1110, 0.3},
+    {1779, 0.5},
+    {2535, 1.0},
 }};
 static_assert(measured_levels.front().first == lowest_elo);
 static_assert(measured_levels.back().first >= highest_elo);
@@ -39,10 +34,13 @@ strength_knobs_t knobs_for_skill(double skill) {
     double const s = std::clamp(skill, 0.0, 1.0);
     double const weakness = (1.0 - s) * (1.0 - s);
     strength_knobs_t knobs;
-    knobs.nodes = std::uint64_t(std::llround(64.0 * std::exp2(12.0 * s)));
+    // From 64 nodes to about a million: the strongest levels are bound by the clock at most
+    // time controls, and each line searched costs the others depth.
+    knobs.nodes = std::uint64_t(std::llround(64.0 * std::exp2(14.0 * s)));
     // The weakest levels choose among more moves: their few nodes already rank the first four
-    // well enough that choosing among those alone plays above the level's rating.
-    knobs.lines = 4 + std::size_t(std::lround(4.0 * weakness));
+    // well enough that choosing among those alone plays above the level's rating. From skill
+    // 0.74 a level searches one line and plays it.
+    knobs.lines = 1 + std::size_t(std::lround(7.0 * weakness));
     knobs.spread = int(std::lround(10.0 + 240.0 * weakness));
     knobs.max_loss = int(std::lround(60.0 + 840.0 * weakness));
     knobs.shuns_mate_in_one = s > 0.0;

@@ -4,9 +4,10 @@
 // rating does rather than playing a strong engine's moves with random blunders between them:
 //   - a node budget per move, which grows with the rating: a weak level sees little (a depth or
 //     two and the captures that follow), a strong one most of what a quick search sees;
-//   - several best root lines instead of one, and a random choice among them in which a line's
-//     chance falls with how much worse it scores than the best (by a rating-dependent spread),
-//     never beyond a rating-dependent loss;
+//   - several best root lines instead of one (fewer as the rating grows: the strongest levels
+//     search one and play its move), and a random choice among them in which a line's chance
+//     falls with how much worse it scores than the best (by a rating-dependent spread), never
+//     beyond a rating-dependent loss;
 //   - above the lowest level, never a move that lets the opponent mate at once when another move
 //     does not.
 // A level is one number, its skill (0 weakest, 1 the strongest weakened level); the knobs follow
@@ -23,8 +24,8 @@ namespace varnel::engine {
 
 // The range of "UCI_Elo": what the calibration games measured, from the weakest level to the
 // strongest weakened one.
-inline constexpr int lowest_elo = 820;
-inline constexpr int highest_elo = 1800;
+inline constexpr int lowest_elo = 840;
+inline constexpr int highest_elo = 2500;
 inline constexpr int default_elo = 1500;
 
 struct strength_knobs_t {

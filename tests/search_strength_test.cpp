@@ -51,12 +51,15 @@ TEST(StrengthLimit, KnobsStrengthenWithTheSkill) {
         EXPECT_GE(k.nodes, previous.nodes);
         EXPECT_LE(k.spread, previous.spread);
         EXPECT_LE(k.max_loss, previous.max_loss);
-        EXPECT_GE(k.lines, 2u); // there is always a choice to make
+        EXPECT_GE(k.lines, 1u);
         EXPECT_LE(k.lines, previous.lines);
         EXPECT_TRUE(k.shuns_mate_in_one);
         previous = k;
     }
     EXPECT_FALSE(engine::knobs_for_skill(0.0).shuns_mate_in_one);
+    // The weakest levels choose among several lines, the strongest play the best one.
+    EXPECT_GE(engine::knobs_for_skill(0.0).lines, 6u);
+    EXPECT_EQ(engine::knobs_for_skill(1.0).lines, 1u);
     EXPECT_GT(engine::knobs_for_skill(1.0).nodes, 100 * engine::knobs_for_skill(0.0).nodes);
 }
 
