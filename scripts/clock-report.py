@@ -41,6 +41,17 @@ def clock_of(control):
     return float(base), float(inc or 0)
 
 
+def moves_on_clock(text, clock, first):
+    """Each move's side (0 the side that moved first), ply, time spent and the time its side had
+    left before it, replayed from the start and the increment."""
+    left = [clock[0], clock[0]]
+    for i, t in enumerate(TIME.findall(text)):
+        who = (first + i) % 2
+        spent = float(t)
+        yield who, i + 1, spent, left[who]
+        left[who] += clock[1] - spent
+
+
 def main(paths):
     stats = defaultdict(lambda: {"games": 0, "time": [], "other": [], "share": 0.0, "where": ""})
     for n, (tags, text) in enumerate(games(paths), 1):
@@ -60,15 +71,11 @@ def main(paths):
                 stats[name][kind].append(label)
         if clock is None:
             continue
-        left = [clock[0], clock[0]]
-        for i, t in enumerate(TIME.findall(text)):
-            who = (first + i) % 2
-            spent = float(t)
-            if left[who] > 0 and spent / left[who] > stats[names[who]]["share"]:
-                stats[names[who]]["share"] = spent / left[who]
-                stats[names[who]]["where"] = (f"game {n}, ply {i + 1}: {spent:.3f} s of "
-                                              f"{left[who]:.3f} s left")
-            left[who] += clock[1] - spent
+        for who, ply, spent, left in moves_on_clock(text, clock, first):
+            if left > 0 and spent / left > stats[names[who]]["share"]:
+                stats[names[who]]["share"] = spent / left
+                stats[names[who]]["where"] = (f"game {n}, ply {ply}: {spent:.3f} s of "
+                                              f"{left:.3f} s left")
     for name, s in sorted(stats.items()):
         print(f"{name}: {s['games']} games, {len(s['time'])} lost on time, "
               f"{len(s['other'])} other abnormal endings")

@@ -188,12 +188,9 @@ def tally(folder):
         if clock is None:
             continue
         first = 1 if " b " in tags.get("FEN", " w ") else 0
-        left = [clock[0], clock[0]]
-        for i, t in enumerate(clock_report.TIME.findall(text)):
-            who = (first + i) % 2
-            if left[who] > 0:
-                counts["share"] = max(counts["share"], float(t) / left[who])
-            left[who] += clock[1] - float(t)
+        for _, _, spent, left in clock_report.moves_on_clock(text, clock, first):
+            if left > 0:
+                counts["share"] = max(counts["share"], spent / left)
     return counts
 
 
