@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""What a match did to the clocks, from fastchess's PGN.
+"""What a match did to the clocks, from fastchess's or cutechess-cli's PGN.
 
-Reads the games fastchess wrote (each move's comment ends in its thinking time, "0.397s"),
+Reads the games the match wrote (each move's comment gives its thinking time, "0.397s"),
 replays each side's clock from the TimeControl tag (seconds[+increment]; moves/seconds is not
 handled), and prints per engine: games, time losses, other abnormal endings (illegal move,
 disconnect, stall), and the longest move as a share of the clock its side had left before it,
@@ -14,7 +14,12 @@ import sys
 from collections import defaultdict
 
 TAG = re.compile(r'^\[(\w+) "(.*)"\]\s*$')
-TIME = re.compile(r"\{[^}]*?(\d+(?:\.\d+)?)s\}")
+# A move's time is the comment's first "<seconds>s" (fastchess and cutechess-cli both write
+# "{score/depth 0.397s}", and the last move's comment goes on with the game's ending).
+TIME = re.compile(r"(?<![\w.])(\d+(?:\.\d+)?)s\b")
+TOKEN = re.compile(r"\{[^}]*\}|[^\s{]+")
+RESULT = re.compile(r"^(1-0|0-1|1/2-1/2|\*)$")
+MOVE_NUMBER = re.compile(r"^\d+\.+")
 
 
 def games(paths):
@@ -43,12 +48,25 @@ def clock_of(control):
 
 def moves_on_clock(text, clock, first):
     """Each move's side (0 the side that moved first), ply, time spent and the time its side had
-    left before it, replayed from the start and the increment."""
+    left before it, replayed from the start and the increment. The moves are read from the
+    movetext, not from the comments: cutechess-cli writes no comment for a move that took no
+    time and came with no score (a pondered move played on ponderhit), and counting comments
+    would then give the rest of the game's moves to the wrong side."""
     left = [clock[0], clock[0]]
-    for i, t in enumerate(TIME.findall(text)):
-        who = (first + i) % 2
-        spent = float(t)
-        yield who, i + 1, spent, left[who]
+    ply = 0
+    tokens = TOKEN.findall(text)
+    for i, token in enumerate(tokens):
+        if token.startswith(("{", "$")) or RESULT.match(token):
+            continue
+        move = MOVE_NUMBER.sub("", token)
+        if not move:
+            continue
+        comment = tokens[i + 1] if i + 1 < len(tokens) and tokens[i + 1].startswith("{") else ""
+        t = TIME.search(comment)
+        spent = float(t.group(1)) if t else 0.0
+        who = (first + ply) % 2
+        ply += 1
+        yield who, ply, spent, left[who]
         left[who] += clock[1] - spent
 
 
