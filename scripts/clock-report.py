@@ -70,6 +70,48 @@ def moves_on_clock(text, clock, first):
         left[who] += clock[1] - spent
 
 
+# A line of cutechess-cli's debug output ("-debug"): milliseconds since its start, ">" for what it
+# sent to an engine or "<" for what it read, the engine's name and number, and the line.
+DEBUG_LINE = re.compile(r"^(\d+) ([<>])(.*)\((\d+)\): (.*)$")
+
+
+def side_to_move(position):
+    """0 for White, 1 for Black, after a "position" command."""
+    words = position.split()
+    moves = len(words) - words.index("moves") - 1 if "moves" in words else 0
+    black = "fen" in words and words[words.index("fen") + 2] == "b"
+    return (int(black) + moves) % 2
+
+
+def moves_from_debug(lines):
+    """Each move of cutechess-cli's debug output as (engine, seconds spent, seconds its side had
+    left before it), exact to the millisecond: the clock is the one "go" sent, the time runs from
+    "go" or, for a pondered move, from "ponderhit", to "bestmove". A ponder search that was
+    stopped (the opponent played another move) never started the clock and is no move."""
+    state = {}
+    for line in lines:
+        m = DEBUG_LINE.match(line.rstrip("\n"))
+        if not m:
+            continue
+        ms, direction, engine, text = int(m.group(1)), m.group(2), m.group(3), m.group(5)
+        s = state.setdefault((engine, m.group(4)), {"side": 0, "left": None, "start": None})
+        word = text.split(" ", 1)[0]
+        if direction == "<":
+            if word == "bestmove" and s["left"] is not None and s["start"] is not None:
+                yield engine, (ms - s["start"]) / 1000, s["left"] / 1000
+            if word == "bestmove":
+                s["left"] = s["start"] = None
+        elif word == "position":
+            s["side"] = side_to_move(text)
+        elif word == "go":
+            words = text.split()
+            key = ("wtime", "btime")[s["side"]]
+            s["left"] = int(words[words.index(key) + 1]) if key in words else None
+            s["start"] = None if "ponder" in words else ms
+        elif word == "ponderhit":
+            s["start"] = ms
+
+
 def main(paths):
     stats = defaultdict(lambda: {"games": 0, "time": [], "other": [], "share": 0.0, "where": ""})
     for n, (tags, text) in enumerate(games(paths), 1):

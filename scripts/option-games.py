@@ -10,6 +10,7 @@ illegal move, a crash or a hang.
       [--concurrency N] [--cutechess PATH] [--list]
 
   --out DIR        where each match's games (games.pgn), cutechess-cli's output (cutechess.log),
+                   the lines to and from the engines that set and spend the clock (clock.log),
                    each engine's standard error and the match's summary go, a folder per match
                    (default ~/.cache/morvath/option-games); a match whose summary is there already
                    is read back, not played again, so a run cut short goes on where it stopped
@@ -129,6 +130,10 @@ def threads_per_game(options, ponder):
     return 2 * per_engine if ponder else per_engine
 
 
+# The debug lines that make up a move's time and clock.
+CLOCK_WORDS = {"position", "go", "ponderhit", "bestmove"}
+
+
 def play(args, match, folder):
     name, tc, games, options, second, ponder, chess960 = match
     summary = os.path.join(folder, "summary.txt")
@@ -152,12 +157,27 @@ def play(args, match, folder):
                 "-concurrency", str(concurrency), "-srand", "1", "-pgnout", pgn,
                 "-ratinginterval", "0"]
     print(f"{name}: {games} games at {tc}, {concurrency} at a time", file=sys.stderr)
-    with open(os.path.join(folder, "cutechess.log"), "w") as log:
+    # With -debug cutechess-cli echoes every line to and from the engines, timed to the
+    # millisecond on the clock it charges the engines by; the lines that set and spend the clock
+    # are kept in clock.log, the rest of the chatter dropped. ("-debug all" also sends the
+    # engines "debug on", which adds a few info strings per search.)
+    command.insert(1, "-debug")
+    command.insert(2, "all")
+    with open(os.path.join(folder, "cutechess.log"), "w") as log, \
+            open(os.path.join(folder, "clock.log"), "w") as clock:
         log.write(" ".join(command) + "\n")
         log.flush()
-        done = subprocess.run(command, stdout=log, stderr=subprocess.STDOUT)
-    if done.returncode != 0:
-        sys.exit(f"{name}: cutechess-cli failed (status {done.returncode}): see {folder}")
+        run = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               text=True, errors="replace", bufsize=1 << 16)
+        for line in run.stdout:
+            m = clock_report.DEBUG_LINE.match(line)
+            if not m:
+                log.write(line)
+            elif m.group(5).split(" ", 1)[0] in CLOCK_WORDS:
+                clock.write(line)
+        done = run.wait()
+    if done != 0:
+        sys.exit(f"{name}: cutechess-cli failed (status {done}): see {folder}")
     with open(summary, "w") as f:
         f.write(f"{name} {tc} {games}\n")
 
@@ -167,6 +187,12 @@ def tally(folder):
     counts = {"games": 0, "won": 0, "lost": 0, "drawn": 0, "time": 0, "illegal": 0,
               "crash": 0, "share": 0.0}
     pgn = os.path.join(folder, "games.pgn")
+    # The clock from the debug lines when the match kept them; else replayed from the PGN's move
+    # times, which cutechess-cli rounds (to 0.01 s from 0.1 s, to 0.1 s from 1 s), so that over a
+    # long game the replayed clock drifts by tenths of a second: "~" marks that figure.
+    clock_log = os.path.join(folder, "clock.log")
+    exact = os.path.exists(clock_log) and os.path.getsize(clock_log) > 0
+    counts["exact"] = exact
     for tags, text in clock_report.games([pgn]):
         counts["games"] += 1
         first_white = tags.get("White") == "first"
@@ -185,13 +211,22 @@ def tally(folder):
         elif termination in ("abandoned", "stalled connection", "unterminated") or result == "*":
             counts["crash"] += 1
         clock = clock_report.clock_of(tags.get("TimeControl", ""))
-        if clock is None:
+        if clock is None or exact:
             continue
         first = 1 if " b " in tags.get("FEN", " w ") else 0
         for _, _, spent, left in clock_report.moves_on_clock(text, clock, first):
             if left > 0:
                 counts["share"] = max(counts["share"], spent / left)
+    if exact:
+        with open(clock_log) as f:
+            for _, spent, left in clock_report.moves_from_debug(f):
+                if left > 0:
+                    counts["share"] = max(counts["share"], spent / left)
     return counts
+
+
+def share_text(counts):
+    return ("" if counts["exact"] else "~") + f"{100 * counts['share']:.1f}%"
 
 
 def kernel_deaths(engine):
@@ -249,15 +284,21 @@ def main():
         play(args, match, folder)
         c = tally(folder)
         for key, value in c.items():
-            total[key] = max(total.get(key, 0), value) if key == "share" else \
-                total.get(key, 0) + value
+            if key == "share":
+                total[key] = max(total.get(key, 0), value)
+            elif key == "exact":
+                total[key] = total.get(key, True) and value
+            else:
+                total[key] = total.get(key, 0) + value
         print(f"| {match[0]} | {match[1]} | {c['games']} | {c['won']} / {c['lost']} / "
               f"{c['drawn']} | {c['time']} | {c['illegal']} | {c['crash']} | "
-              f"{100 * c['share']:.1f}% |", flush=True)
+              f"{share_text(c)} |", flush=True)
     if total:
         print(f"| all | | {total['games']} | {total['won']} / {total['lost']} / {total['drawn']} "
               f"| {total['time']} | {total['illegal']} | {total['crash']} | "
-              f"{100 * total['share']:.1f}% |")
+              f"{share_text(total)} |")
+        if not total["exact"]:
+            print("~: replayed from the PGN's rounded move times, not exact")
     deaths_after = kernel_deaths(args.engine)
     if deaths_before is not None and deaths_after is not None:
         new = deaths_after[len(deaths_before):]

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The match scripts' clock replay (scripts/clock-report.py) on small PGN games: each move's time
-goes to the side that made it, also past a move with no comment, which cutechess-cli writes for a
-pondered move answered at once."""
+"""The match scripts' clocks (scripts/clock-report.py). Replayed from small PGN games, each move's
+time goes to the side that made it, also past a move with no comment, which cutechess-cli writes
+for a pondered move answered at once. Read from cutechess-cli's debug lines, each move has the
+clock "go" sent and the time to its bestmove, from "ponderhit" when it was pondered."""
 import importlib.util
 import os
 import sys
@@ -41,6 +42,51 @@ class MovesOnClock(unittest.TestCase):
         text = "1. d4 {+1.5/20 1.250s} d5 {book} 2. c4 {-M5/33} $1 *"
         self.assertEqual(replay(text, clock=(10.0, 0.0)),
                          [(0, 1, 1.25, 10.0), (1, 2, 0.0, 10.0), (0, 3, 0.0, 8.75)])
+
+
+# cutechess-cli's debug lines of a game with pondering: a's first move searched from "go", its
+# second played on "ponderhit", b's ponder search stopped when a played another move, and the
+# chatter between them that is no move.
+DEBUG = """\
+36 >a(0): go wtime 510 btime 510 winc 10 binc 10
+60 <a(0): info depth 5 score cp 20 time 20 pv d2d4
+78 <a(0): bestmove d2d4 ponder g8f6
+78 >b(1): position startpos moves d2d4
+78 >a(0): position startpos moves d2d4 g8f6
+78 >a(0): go ponder wtime 478 btime 510 winc 10 binc 10
+79 >b(1): go wtime 478 btime 510 winc 10 binc 10
+124 <b(1): bestmove g8f6 ponder e2e3
+124 >a(0): ponderhit
+124 >b(1): position startpos moves d2d4 g8f6 e2e3
+124 >b(1): go ponder wtime 478 btime 476 winc 10 binc 10
+154 <a(0): bestmove c2c4 ponder e7e6
+154 >b(1): stop
+155 <b(1): bestmove d7d6 ponder c2c4
+155 >b(1): position startpos moves d2d4 g8f6 c2c4
+155 >b(1): go wtime 458 btime 476 winc 10 binc 10
+Started game 2 of 2 (b vs a)
+192 <b(1): bestmove g7g6 ponder g1f3
+200 >a(2): position fen 4k3/8/8/8/8/8/8/4K2R b K - 0 1
+201 >a(2): go wtime 900 btime 300 winc 0 binc 0
+250 <a(2): bestmove e8d7
+251 >a(2): position fen 4k3/8/8/8/8/8/8/4K2R b K - 0 1 moves e8d7 h1h7
+252 >a(2): go movetime 100
+350 <a(2): bestmove d7d6
+"""
+
+
+class MovesFromDebug(unittest.TestCase):
+    def test_each_move_has_the_clock_go_sent_and_the_time_to_its_bestmove(self):
+        moves = [(engine, round(spent, 3), left)
+                 for engine, spent, left in clock_report.moves_from_debug(DEBUG.splitlines())]
+        self.assertEqual(moves, [("a", 0.042, 0.51), ("b", 0.045, 0.51), ("a", 0.03, 0.478),
+                                 ("b", 0.037, 0.476), ("a", 0.049, 0.3)])
+
+    def test_side_to_move(self):
+        for position, side in [("position startpos", 0), ("position startpos moves e2e4", 1),
+                               ("position fen 8/8/8/8/8/8/8/K1k5 b - - 0 1", 1),
+                               ("position fen 8/8/8/8/8/8/8/K1k5 b - - 0 1 moves c1d1", 0)]:
+            self.assertEqual(clock_report.side_to_move(position), side, position)
 
 
 class Games(unittest.TestCase):
