@@ -31,7 +31,7 @@ time_settings_t make_time_settings(search_settings const& settings, side side_to
         t.time_left[s] = settings.time_left[s] ? settings.time_left[s]->count() : 0;
         t.increment[s] = settings.increment[s].count();
     }
-    t.moves_to_go = settings.moves_to_go ? static_cast<int>(*settings.moves_to_go) : 20;
+    t.moves_to_go = settings.moves_to_go ? static_cast<int>(*settings.moves_to_go) : 0;
     t.clock = settings.time_left[side_to_move].has_value();
     t.move_time = settings.move_time ? settings.move_time->count() : -1;
     t.move_overhead = move_overhead;

@@ -22,7 +22,7 @@ namespace varnel {
 struct time_settings_t {
     std::int64_t time_left[2];
     std::int64_t increment[2];
-    int moves_to_go;                // 20 when "go" did not say
+    int moves_to_go;                // 0 when "go" did not say
     bool clock = true;              // whether the side to move's clock limits this move
     std::int64_t move_time = -1;    // a fixed time for this move; negative when there is none
     std::int64_t move_overhead = 0; // lag between us and the interface, taken off both
@@ -55,11 +55,27 @@ inline constexpr std::int64_t minimum_clock_reserve_ms = 100;
 // Moves the clock is shared out over when "go" does not say (or says 0).
 inline constexpr std::int64_t default_moves_to_go = 20;
 
+// In sudden death (no increment, no moves to go) nothing refills the clock, and a game may go on
+// for a hundred moves more, each of which, however quick, costs the lag between us and the
+// interface. The clock keeps the lag of this many more moves at 20 ms each, plus 40, and never
+// plans into it: a long game then plays its last moves from the first iteration, a few
+// milliseconds each, instead of running the clock down to where the lag alone flags it. A short
+// clock keeps three quarters of itself instead, so that a second's game still searches.
+inline constexpr std::int64_t sudden_death_moves_left = 40;
+inline constexpr std::int64_t sudden_death_reserve_ms = 20 * sudden_death_moves_left + 40;
+
 template <class Settings>
 constexpr time_limits_t compute_clock_limits(Settings const& settings, side side_to_move) {
     std::int64_t const t =
         std::max<std::int64_t>(settings.time_left[side_to_move] - settings.move_overhead, 0);
     std::int64_t const inc = settings.increment[side_to_move];
+    if (inc <= 0 && settings.moves_to_go <= 0) {
+        std::int64_t const reserve = std::min(sudden_death_reserve_ms, t * 3 / 4);
+        std::int64_t const available =
+            std::max<std::int64_t>(std::min(t - reserve, t - minimum_clock_reserve_ms), 0);
+        std::int64_t const share = available / default_moves_to_go;
+        return {available, std::min(available, share * 5 / 2), share * 6 / 10};
+    }
     std::int64_t const m = settings.moves_to_go > 0 ? settings.moves_to_go : default_moves_to_go;
     // 20 ms of overhead for each move still to play, less what the increment pays back, plus 40.
     std::int64_t const reserve = 20 - inc > 0 ? (20 - inc) * m + 40 : 40;

@@ -41,7 +41,12 @@ TEST(TimeManager, LimitsFollowTheClockTable) {
         // move to go, where the game settles with an increment, and when halving.
         {9000, 2000, 20, 8900, 4875, 1170}, {5000, 0, 1, 4900, 4900, 2940},
         // "movestogo 0" says nothing: the clock is shared as without it.
-        {5000, 0, 0, 4560, 625, 150},       {9000, 100, 40, 8900, 750, 180},
+        {8000, 10, 0, 7760, 1017, 244},     {9000, 100, 40, 8900, 750, 180},
+        // Sudden death (no increment, no moves to go) never plans into 840 ms, or into three
+        // quarters of a shorter clock, nor below 100 ms; it shares the rest over 20 moves.
+        {10000, 0, 0, 9160, 1145, 274},     {5000, 0, 0, 4160, 520, 124},
+        {1000, 0, 0, 250, 30, 7},           {300, 0, 0, 75, 7, 1},
+        {120, 0, 0, 20, 2, 0},              {90, 0, 0, 0, 0, 0},
         {180, 80, 20, 80, 80, 41},          {120, 80, 20, 20, 20, 12},
         {150, 10, 20, 50, 35, 8},           {90, 10, 20, 0, 0, 0},
     };
@@ -53,6 +58,27 @@ TEST(TimeManager, LimitsFollowTheClockTable) {
             EXPECT_EQ(l.soft_limit_ms, c.soft) << c.t << " " << c.inc << " " << c.moves_to_go;
         }
     }
+}
+
+// Moves played on a sudden-death clock, each spending what `spent` takes of its limits plus a
+// lag, until the clock runs out (or a thousand moves).
+template <class Spent>
+int moves_until_flag(std::int64_t clock, std::int64_t lag, Spent spent) {
+    int moves = 0;
+    while (clock > 0 && moves < 1000) {
+        clock -= spent(compute_time_limits(clock_for(clock, 0, 0), white)) + lag;
+        ++moves;
+    }
+    return moves;
+}
+
+TEST(TimeManager, SuddenDeathClockLastsALongGame) {
+    // The lag of every answer comes out of the clock and nothing refills it. Spending the soft
+    // limit every move, 10 s last well beyond the longest games; spending the whole budget
+    // every move, beyond most. (Sharing the clock as with an increment, down to 100 ms, gave
+    // 144 and 52 moves.)
+    EXPECT_GE(moves_until_flag(10000, 5, [](time_limits_t l) { return l.soft_limit_ms; }), 200);
+    EXPECT_GE(moves_until_flag(10000, 5, [](time_limits_t l) { return l.budget_ms; }), 90);
 }
 
 time_settings_t fixed_time(std::int64_t move_time, std::int64_t overhead) {
