@@ -97,9 +97,9 @@ def moves_from_debug(lines):
         s = state.setdefault((engine, m.group(4)), {"side": 0, "left": None, "start": None})
         word = text.split(" ", 1)[0]
         if direction == "<":
-            if word == "bestmove" and s["left"] is not None and s["start"] is not None:
-                yield engine, (ms - s["start"]) / 1000, s["left"] / 1000
             if word == "bestmove":
+                if s["left"] is not None and s["start"] is not None:
+                    yield engine, (ms - s["start"]) / 1000, s["left"] / 1000
                 s["left"] = s["start"] = None
         elif word == "position":
             s["side"] = side_to_move(text)

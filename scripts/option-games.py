@@ -146,7 +146,11 @@ def play(args, match, folder):
     pgn = os.path.join(folder, "games.pgn")
     if os.path.exists(pgn):
         os.remove(pgn)
-    command = [args.cutechess]
+    # With -debug cutechess-cli echoes every line to and from the engines, timed to the
+    # millisecond on the clock it charges the engines by; the lines that set and spend the clock
+    # are kept in clock.log, the rest of the chatter dropped. ("-debug all" also sends the
+    # engines "debug on", which adds a few info strings per search.)
+    command = [args.cutechess, "-debug", "all"]
     command += engine_args(args.engine, "first", options, ponder,
                            os.path.join(folder, "stderr-first.txt"))
     command += engine_args(args.engine, "second", {**options, **second}, ponder,
@@ -157,12 +161,6 @@ def play(args, match, folder):
                 "-concurrency", str(concurrency), "-srand", "1", "-pgnout", pgn,
                 "-ratinginterval", "0"]
     print(f"{name}: {games} games at {tc}, {concurrency} at a time", file=sys.stderr)
-    # With -debug cutechess-cli echoes every line to and from the engines, timed to the
-    # millisecond on the clock it charges the engines by; the lines that set and spend the clock
-    # are kept in clock.log, the rest of the chatter dropped. ("-debug all" also sends the
-    # engines "debug on", which adds a few info strings per search.)
-    command.insert(1, "-debug")
-    command.insert(2, "all")
     with open(os.path.join(folder, "cutechess.log"), "w") as log, \
             open(os.path.join(folder, "clock.log"), "w") as clock:
         log.write(" ".join(command) + "\n")

@@ -55,14 +55,20 @@ inline constexpr std::int64_t minimum_clock_reserve_ms = 100;
 // Moves the clock is shared out over when "go" does not say (or says 0).
 inline constexpr std::int64_t default_moves_to_go = 20;
 
+// What the clock keeps for the lag of `moves` more answers: 20 ms each, less what the increment
+// pays back, plus 40.
+constexpr std::int64_t lag_reserve_ms(std::int64_t inc, std::int64_t moves) {
+    return 20 - inc > 0 ? (20 - inc) * moves + 40 : 40;
+}
+
 // In sudden death (no increment, no moves to go) nothing refills the clock, and a game may go on
 // for a hundred moves more, each of which, however quick, costs the lag between us and the
-// interface. The clock keeps the lag of this many more moves at 20 ms each, plus 40, and never
-// plans into it: a long game then plays its last moves from the first iteration, a few
-// milliseconds each, instead of running the clock down to where the lag alone flags it. A short
-// clock keeps three quarters of itself instead, so that a second's game still searches.
+// interface. The clock keeps the lag of this many more moves and never plans into it: a long
+// game then plays its last moves from the first iteration, a few milliseconds each, instead of
+// running the clock down to where the lag alone flags it. A short clock keeps three quarters of
+// itself instead, so that a second's game still searches.
 inline constexpr std::int64_t sudden_death_moves_left = 40;
-inline constexpr std::int64_t sudden_death_reserve_ms = 20 * sudden_death_moves_left + 40;
+inline constexpr std::int64_t sudden_death_reserve_ms = lag_reserve_ms(0, sudden_death_moves_left);
 
 template <class Settings>
 constexpr time_limits_t compute_clock_limits(Settings const& settings, side side_to_move) {
@@ -77,8 +83,7 @@ constexpr time_limits_t compute_clock_limits(Settings const& settings, side side
         return {available, std::min(available, share * 5 / 2), share * 6 / 10};
     }
     std::int64_t const m = settings.moves_to_go > 0 ? settings.moves_to_go : default_moves_to_go;
-    // 20 ms of overhead for each move still to play, less what the increment pays back, plus 40.
-    std::int64_t const reserve = 20 - inc > 0 ? (20 - inc) * m + 40 : 40;
+    std::int64_t const reserve = lag_reserve_ms(inc, m);
     std::int64_t const available = std::max<std::int64_t>(
         std::min(t > reserve ? t - reserve : t / 2, t - minimum_clock_reserve_ms), 0);
     // A move's share of the clock, and of the increment most of what it pays back.

@@ -6,6 +6,7 @@ clock "go" sent and the time to its bestmove, from "ponderhit" when it was ponde
 import importlib.util
 import os
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -91,14 +92,12 @@ class MovesFromDebug(unittest.TestCase):
 
 class Games(unittest.TestCase):
     def test_games_are_split_at_their_tags(self):
-        path = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"clock-report-{os.getpid()}.pgn")
-        with open(path, "w") as f:
-            f.write('[White "a"]\n[TimeControl "3+0.03"]\n\n1. e4 {0.1s} 1-0\n\n'
-                    '[White "b"]\n[TimeControl "40/60"]\n\n1. d4 {0.2s} 0-1\n')
-        try:
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "games.pgn")
+            with open(path, "w") as f:
+                f.write('[White "a"]\n[TimeControl "3+0.03"]\n\n1. e4 {0.1s} 1-0\n\n'
+                        '[White "b"]\n[TimeControl "40/60"]\n\n1. d4 {0.2s} 0-1\n')
             found = list(clock_report.games([path]))
-        finally:
-            os.remove(path)
         self.assertEqual([tags["White"] for tags, _ in found], ["a", "b"])
         self.assertEqual(clock_report.clock_of(found[0][0]["TimeControl"]), (3.0, 0.03))
         self.assertIsNone(clock_report.clock_of(found[1][0]["TimeControl"]))
