@@ -1,10 +1,12 @@
 #pragma once
 // What the engine does when started with arguments. Without any it speaks UCI on its standard
 // streams, as every interface starts it. "bench [DEPTH]" runs the search's signature
-// (search/bench.h, default depth 11) and ends with the line testing frameworks read: OpenBench
+// (search/bench.h, default depth 10) and ends with the line testing frameworks read: OpenBench
 // and its kind start each engine they test that way, to check the build and measure the machine.
 // Anything else is refused with a diagnostic on standard error and exit status 2, so that a
 // mistyped command fails at once instead of leaving the engine waiting for protocol lines.
+#include "search/bench.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -15,7 +17,7 @@ namespace varnel::app {
 
 struct protocol_command {};
 struct bench_command {
-    unsigned depth = 11;
+    unsigned depth = engine::default_bench_depth;
 };
 struct argument_error {
     std::string message;

@@ -41,12 +41,14 @@ class chessboard {
         std::array<std::uint8_t, 2> castling_rights;
         std::uint8_t en_passant_file;
         std::uint8_t halfmove_clock;
+        std::uint8_t reversible_plies;
         checker_list checkers;
     };
 
     struct nullmove_data {
         std::uint8_t en_passant_file;
         std::uint8_t halfmove_clock;
+        std::uint8_t reversible_plies;
         checker_list checkers;
     };
 
@@ -64,7 +66,13 @@ class chessboard {
     std::array<square, 2> king_squares{};
     std::vector<move> move_history;
     std::vector<zobrist> key_history;
+    // The fifty-move count: plies since the last capture or pawn move, stopped at 255 (past 100
+    // only "drawn" matters).
     std::uint8_t halfmove_clock = 0;
+    // Plies since the last move that no later position can repeat across: a capture, a pawn
+    // move, a castling (the rights are gone) or a null move (a line through a pass is no game's).
+    // The reach of the repetition test; never more than the halfmove clock.
+    std::uint8_t reversible_plies = 0;
     checker_list checkers{};
     bool chess960 = false;
     // The rook of each castling right: [side][0] king side, [side][1] queen side.

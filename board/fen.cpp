@@ -121,6 +121,7 @@ void chessboard::setup(std::string_view fen, bool chess960_rules) {
     ++p;
     halfmove_clock = 0;
     for (; at(p) != ' '; ++p) halfmove_clock = std::uint8_t(halfmove_clock * 10 + (at(p) - '0'));
+    reversible_plies = halfmove_clock;
 
     move_history.clear();
     key_history.clear();

@@ -3,6 +3,14 @@
 #include "movegen/attacks.h"
 
 namespace varnel {
+namespace {
+
+// A ply count one ply on, stopped at 255 rather than wrapping round.
+constexpr std::uint8_t next_clock(std::uint8_t plies) {
+    return plies == 255 ? plies : std::uint8_t(plies + 1);
+}
+
+} // namespace
 
 chessboard::undoable_move chessboard::do_move(move m) {
     square const from = move_from(m);
@@ -15,6 +23,7 @@ chessboard::undoable_move chessboard::do_move(move m) {
                        castling_rights,
                        en_passant_file,
                        halfmove_clock,
+                       reversible_plies,
                        checkers};
     zobrist const old_key = key;
     piece_type const moving = mailbox[from];
@@ -34,22 +43,22 @@ chessboard::undoable_move chessboard::do_move(move m) {
         unset_piece(to);
         set_piece(king_to, king, mover);
         set_piece(castled_rook_square(mover, king_side_castling), rook, mover);
-        halfmove_clock = 0;
+        halfmove_clock = next_clock(halfmove_clock);
+        reversible_plies = 0;
         m |= castling << 2;
         change_rights(mover, 0);
         king_squares[mover] = king_to;
     } else {
-        // The clock stops at 255 rather than wrapping round: past 100 only "drawn" matters.
-        halfmove_clock = undo.captured != none ? 0
-                         : halfmove_clock == 255 ? std::uint8_t(255)
-                                                 : std::uint8_t(halfmove_clock + 1);
+        halfmove_clock = undo.captured != none ? 0 : next_clock(halfmove_clock);
+        reversible_plies = undo.captured != none ? 0 : next_clock(reversible_plies);
         unset_piece(from);
         set_piece(to, kind_of(m) == promotion ? promotion_piece(m) : moving, mover);
         if (moving == king) {
             if (auto const* c = find_castling(from, to)) {
                 unset_piece(c->rook_from);
                 set_piece(c->rook_to, rook, mover);
-                halfmove_clock = 0;
+                // Castling is no capture or pawn move: the fifty-move count goes on.
+                reversible_plies = 0;
                 m |= castling << 2;
             }
             change_rights(mover, 0);
@@ -66,6 +75,7 @@ chessboard::undoable_move chessboard::do_move(move m) {
 
     if (moving == pawn) {
         halfmove_clock = 0;
+        reversible_plies = 0;
         if (rank_of(from) - rank_of(to) == 2 || rank_of(to) - rank_of(from) == 2) {
             en_passant_file = std::uint8_t(file_of(to));
             key.toggle(zobrist::en_passant_slot(en_passant_file));
@@ -136,6 +146,7 @@ void chessboard::undo_move(undoable_move const& u) {
     en_passant_file = u.en_passant_file;
     key = key_history.back();
     halfmove_clock = u.halfmove_clock;
+    reversible_plies = u.reversible_plies;
     checkers = u.checkers;
     move_history.pop_back();
     key_history.pop_back();
@@ -144,9 +155,11 @@ void chessboard::undo_move(undoable_move const& u) {
 }
 
 chessboard::nullmove_data chessboard::do_nullmove() {
-    nullmove_data const saved{en_passant_file, halfmove_clock, checkers};
+    nullmove_data const saved{en_passant_file, halfmove_clock, reversible_plies, checkers};
     zobrist const old_key = key;
-    halfmove_clock = 0;
+    // A pass is a ply of the fifty-move count like any other, but nothing repeats across it.
+    halfmove_clock = next_clock(halfmove_clock);
+    reversible_plies = 0;
     key.toggle(zobrist::en_passant_slot(en_passant_file));
     en_passant_file = no_en_passant;
     side_to_move = opponent(side_to_move);
@@ -162,6 +175,7 @@ void chessboard::undo_nullmove(nullmove_data const& n) {
     en_passant_file = n.en_passant_file;
     key = key_history.back();
     halfmove_clock = n.halfmove_clock;
+    reversible_plies = n.reversible_plies;
     checkers = n.checkers;
     move_history.pop_back();
     key_history.pop_back();

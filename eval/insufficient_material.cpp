@@ -19,4 +19,10 @@ bool is_insufficient_material(chessboard const& board) {
     return minors == 2 && (white_knights == 2 || black_knights == 2);
 }
 
+bool is_dead_position(chessboard const& board) {
+    if (board.piece_bitboards[pawn] || board.piece_bitboards[rook] || board.piece_bitboards[queen])
+        return false;
+    return (board.piece_bitboards[knight] | board.piece_bitboards[bishop]).count() <= 1;
+}
+
 } // namespace varnel::eval

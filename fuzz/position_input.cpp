@@ -26,7 +26,8 @@ bool same_board(chessboard const& a, chessboard const& b) {
            a.key == b.key && a.occupancy == b.occupancy && a.side_bitboards == b.side_bitboards &&
            std::ranges::equal(real_pieces(a), real_pieces(b)) && a.king_squares == b.king_squares &&
            a.move_history == b.move_history && a.key_history == b.key_history &&
-           a.halfmove_clock == b.halfmove_clock && a.checkers == b.checkers &&
+           a.halfmove_clock == b.halfmove_clock && a.reversible_plies == b.reversible_plies &&
+           a.checkers == b.checkers &&
            a.chess960 == b.chess960 && a.castling_rooks == b.castling_rooks;
 }
 

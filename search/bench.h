@@ -10,6 +10,9 @@
 
 namespace varnel::engine {
 
+// The depth a bench searches unless told otherwise.
+inline constexpr unsigned default_bench_depth = 10;
+
 // The positions, as FEN.
 std::span<std::string_view const> bench_positions();
 

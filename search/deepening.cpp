@@ -107,9 +107,8 @@ std::vector<root_line_t> deepen(deepening_t const& search, main_thread_duties* d
             }
             if (window.alpha < v && v < window.beta) {
                 root_line_t next{control.pv_table[0], v};
-                // A pass that settles in the quiescence search (depth 0 without a cache entry,
-                // as with an empty cache) finds no line; the last one found still stands.
-                if (next.pv.empty() && !previous.pv.empty()) next = previous;
+                // A root without moves has no line to show; its value stands all the same.
+                if (next.pv.empty() && !previous.pv.empty()) next.pv = previous.pv;
                 return next;
             }
             bool const failed_low = v <= window.alpha;
@@ -119,29 +118,33 @@ std::vector<root_line_t> deepen(deepening_t const& search, main_thread_duties* d
         }
     };
 
+    // The depth-one search above is the first pass: it always completes, so there is always a
+    // move to play, and it is reported like any other.
+    if (duties != nullptr && !duties->pass_done(1, lines)) {
+        control.root_moves.clear();
+        return lines;
+    }
     std::vector<root_line_t> next_lines;
     next_lines.reserve(lines.size());
-    for (unsigned i = search.first_pass;;) {
+    for (unsigned depth = std::max(search.first_pass, 2u); depth <= search.last_pass; ++depth) {
+        // Whatever would abort the next attempt at its first node ends the search here instead.
+        if (abort()) break;
         // A pass counts only once every line is done: a stopped one reports nothing of its own,
-        // and the answer stays the last complete pass's. The first pass only settles in the
-        // quiescence search or answers from the cache; with several lines its answers could
-        // repeat a first move, so the depth-one lines just found stand for it.
+        // and the answer stays the last complete pass's.
         next_lines.clear();
-        if (i == 0 && lines.size() > 1) next_lines = lines;
-        for (std::size_t j = next_lines.size(); j < lines.size(); ++j) {
+        for (std::size_t j = 0; j < lines.size(); ++j) {
             set_root_for_line_after(next_lines);
-            auto next = iterate(lines[j], i, j == 0);
+            auto next = iterate(lines[j], depth, j == 0);
             if (!next) break;
             next_lines.push_back(*next);
         }
-        if (next_lines.size() == lines.size()) {
+        bool const completed = next_lines.size() == lines.size();
+        if (completed) {
             best_first(next_lines);
             lines.swap(next_lines);
-            ++i;
         }
-        bool const goes_on = duties == nullptr || duties->pass_done(i, lines);
-        // Whatever would abort the next attempt at its first node ends the search here instead.
-        if (!goes_on || abort() || i > search.last_pass) break;
+        bool const goes_on = duties == nullptr || duties->pass_done(completed ? depth : depth - 1, lines);
+        if (!completed || !goes_on) break;
     }
     control.root_moves.clear();
     return lines;

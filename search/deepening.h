@@ -77,9 +77,10 @@ class main_thread_duties {
     virtual void window_opened(int last_score, int alpha, int beta) = 0;
     // An attempt fell outside its window; `first_line` tells whether it was the best line's.
     virtual void window_failed(int score, bool low, bool first_line) = 0;
-    // After every pass, completed or stopped: `completed` passes are done and `lines` are what
-    // the last complete one found, best first. Returns whether the search goes on.
-    virtual bool pass_done(unsigned completed, std::vector<root_line_t> const& lines) = 0;
+    // After every pass, completed or stopped: `depth` is the depth of the last complete pass
+    // (the first, of depth one, always completes) and `lines` are what it found, best first.
+    // Returns whether the search goes on.
+    virtual bool pass_done(unsigned depth, std::vector<root_line_t> const& lines) = 0;
 };
 
 struct deepening_t {
@@ -91,9 +92,9 @@ struct deepening_t {
     move_list allowed;
     move_list searched;
     std::size_t line_count = 1;
-    // The first pass after the depth-1 search, and the last one.
-    unsigned first_pass = 0;
-    unsigned last_pass = 0;
+    // The depth of the first pass after the depth-one search (2 or more), and of the last.
+    unsigned first_pass = 2;
+    unsigned last_pass = 1;
 };
 
 // Runs the loop and returns the lines of the last complete pass, best first (one line, with an

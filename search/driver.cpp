@@ -133,18 +133,19 @@ struct main_duties final : main_thread_duties, duties_setup {
         return time_scale(stable_passes, share, is_mate_score(lines[0].score) ? 0 : drop);
     }
 
-    bool pass_done(unsigned completed, std::vector<root_line_t> const& lines) override {
+    bool pass_done(unsigned depth, std::vector<root_line_t> const& lines) override {
         auto const elapsed = clock::now() - start;
         auto const elapsed_us = std::max<long long>(
             std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count(), 1);
         depth_report_t report;
-        report.depth = completed;
+        report.depth = depth;
         report.nodes = visited();
         report.nps = static_cast<std::uint64_t>(double(report.nodes) * 1e6 / double(elapsed_us));
         report.milliseconds =
             std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-        // Taken once per pass: every line of it reports the same counts.
-        report.seldepth = control.seldepth.load();
+        // Taken once per pass: every line of it reports the same counts. Every line of the pass
+        // reached its depth, whatever the deepest node it visited.
+        report.seldepth = std::max(control.seldepth.load(), depth);
         report.hashfull = cache.hashfull();
         if (tables_loaded)
             report.tablebase_hits =
@@ -184,7 +185,8 @@ struct main_duties final : main_thread_duties, duties_setup {
 } // namespace
 
 move morvath::search(control_t ctl, search_settings const& settings) {
-    std::uint32_t const last = std::min<std::uint32_t>(settings.depth - 1u, 41u);
+    // Depth 0 asks for no limit of its own: the deepest pass there is.
+    std::uint32_t const last = settings.depth == 0 ? 41u : std::min<std::uint32_t>(settings.depth, 41u);
     auto const start = clock::now();
 
     control.reset_counters();
@@ -202,7 +204,7 @@ move morvath::search(control_t ctl, search_settings const& settings) {
     control.tablebase_hits.store(0);
     std::vector<syzygy::root_move_t> root_verdicts;
     if (control.tablebases.pieces != 0 && syzygy::within_tables(board, control.tablebases.pieces)) {
-        if (auto const verdicts = syzygy::probe_root(board)) {
+        if (auto const verdicts = syzygy::probe_root(board, tablebase_rule50)) {
             root_verdicts = best_by_tables(*verdicts, allowed, tablebase_rule50);
             if (!root_verdicts.empty()) {
                 allowed.clear();
@@ -287,7 +289,7 @@ move morvath::search(control_t ctl, search_settings const& settings) {
             .allowed = allowed,
             .searched = searched,
             .line_count = line_count,
-            .first_pass = 0,
+            .first_pass = 2,
             .last_pass = last,
         },
         &duties);

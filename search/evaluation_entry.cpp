@@ -23,6 +23,7 @@ int default_search_control::static_eval(chessboard const& board) const {
         evaluations.clear();
         network_generation = current;
     }
+    if (eval::is_insufficient_material(board)) return 0;
     if (auto const known = evaluations.find(board.key.key)) {
         assert(*known == std::clamp(eval::quantised_evaluation(eval::active_network(), board),
                                     -evaluation_bound, evaluation_bound));
@@ -35,6 +36,10 @@ int default_search_control::static_eval(chessboard const& board) const {
 
 bool default_search_control::is_insufficient_material(chessboard const& board) {
     return eval::is_insufficient_material(board);
+}
+
+bool default_search_control::is_dead_position(chessboard const& board) {
+    return eval::is_dead_position(board);
 }
 
 } // namespace varnel

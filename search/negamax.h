@@ -30,17 +30,24 @@ struct never_abort {
     constexpr bool operator()() const { return false; }
 };
 
-// Whether the position repeats an earlier one with the same side to move, within the reach of the
-// halfmove clock (no capture or pawn move lies in between). One earlier occurrence is enough.
-// After a FEN with a clock the history holds fewer positions than the clock counts: the ones it
-// does hold are compared (an even distance back keeps the side to move the same).
+// Whether the position is drawn by repetition as the search counts it, `ply` plies from the root:
+// a second occurrence is enough when the earlier one lies after the root (the line itself can go
+// round again, so the first return settles it), but against the game's history before the root
+// it takes a third, as the rules do: the opponent need not repeat. The reach is the plies since
+// the last capture, pawn move, castling or null move; after a FEN with a clock the history holds
+// fewer positions than that, and the ones it does hold are compared (an even distance back keeps
+// the side to move the same).
 template <class Board>
-bool is_repetition(Board const& board) {
+bool is_repetition(Board const& board, unsigned ply) {
     std::size_t const n = board.key_history.size();
-    if (board.halfmove_clock < 2 || n < 2) return false;
-    std::size_t const reach = std::min<std::size_t>(board.halfmove_clock, n) & ~std::size_t(1);
-    for (std::size_t i = n - reach; i < n; i += 2)
-        if (board.key_history[i] == board.key) return true;
+    if (board.reversible_plies < 4 || n < 4) return false;
+    std::size_t const reach = std::min<std::size_t>(board.reversible_plies, n);
+    bool seen_before_root = false;
+    for (std::size_t distance = 4; distance <= reach; distance += 2) {
+        if (board.key_history[n - distance] != board.key) continue;
+        if (distance < ply || seen_before_root) return true;
+        seen_before_root = true;
+    }
     return false;
 }
 
@@ -133,13 +140,18 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     auto const& p = control.parameters;
 
     count_one(control.traversed_nodes);
+    if (ply > control.seldepth.load(std::memory_order_relaxed))
+        control.seldepth.store(ply, std::memory_order_relaxed);
 
     // Step 1. Draws by rule, and mate distance: no line from here can beat a mate already found
     // nearer the root.
     if (!root) {
-        if (board.halfmove_clock > 99) return 0;
-        if (is_repetition(board)) return 0;
-        if (Control::is_insufficient_material(board)) return 0;
+        // A mate delivered with the hundredth half-move stands: the count draws only a position
+        // that is not mate.
+        if (board.halfmove_clock > 99 && !(board.in_check() && board.list_moves().empty()))
+            return 0;
+        if (is_repetition(board, ply)) return 0;
+        if (Control::is_dead_position(board)) return 0;
         alpha = std::max(alpha, int(ply) - mate_score);
         beta = std::min(beta, mate_score - int(ply) - 1);
         if (alpha >= beta) return alpha;

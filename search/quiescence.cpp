@@ -36,7 +36,7 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
     int const alpha_in = alpha;
 
     count_one(quiescent_nodes);
-    if (is_insufficient_material(board)) return 0;
+    if (is_dead_position(board)) return 0;
     if (ply > seldepth.load(std::memory_order_relaxed))
         seldepth.store(ply, std::memory_order_relaxed);
     if (ply + 1 >= max_ply) return static_eval(board);

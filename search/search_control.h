@@ -123,9 +123,12 @@ class default_search_control {
 
     std::array<pv_line, max_ply> pv_table{};
 
-    // The evaluation entry: static_eval counts one node per call.
+    // The evaluation entry: static_eval counts one node per call. Material with which neither
+    // side can force mate is worth 0, whatever the network says.
     int static_eval(chessboard const& board) const;
     static bool is_insufficient_material(chessboard const& board);
+    // Positions where no mate exists at all: a line ends there as a draw at once.
+    static bool is_dead_position(chessboard const& board);
 
     // A node's move order, built in stages as the search reaches them, so that a node that cuts
     // off on its cache move never pays for the exchange tests and sort of its captures, and one

@@ -517,7 +517,7 @@ std::optional<wdl> probe_wdl(chessboard const& b) {
     return wdl(r);
 }
 
-std::optional<std::vector<root_move_t>> probe_root(chessboard const& b) {
+std::optional<std::vector<root_move_t>> probe_root(chessboard const& b, bool rule50) {
     move_list const legal = b.list_moves();
     std::vector<root_move_t> verdicts;
     std::array<unsigned, most_root_moves + 1> results;
@@ -540,6 +540,7 @@ std::optional<std::vector<root_move_t>> probe_root(chessboard const& b) {
         return verdicts;
     }
     // Without the DTZ tables: each move's verdict is the opponent's after it, turned round.
+    if (rule50 && b.halfmove_clock > 0) return std::nullopt;
     for (move m : legal) {
         chessboard after = b;
         [[maybe_unused]] auto const undo = after.do_move(m);

@@ -70,7 +70,10 @@ struct root_move_t {
     unsigned dtz;
 };
 // Every legal move's verdict, from the DTZ tables (which take the halfmove clock into account)
-// where they are there and from the WDL tables otherwise; nothing when either fails.
-std::optional<std::vector<root_move_t>> probe_root(chessboard const& board);
+// where they are there and from the WDL tables otherwise; nothing when either fails. The WDL
+// tables judge a position as if its clock were 0: under the fifty-move rule (`rule50`) a root
+// whose clock already runs may be drawn where they say won or lost, so without the DTZ tables
+// such a root gets nothing, and the search (which sees the clock) judges it.
+std::optional<std::vector<root_move_t>> probe_root(chessboard const& board, bool rule50);
 
 } // namespace varnel::syzygy

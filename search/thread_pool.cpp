@@ -46,8 +46,9 @@ struct thread_pool::helper {
                 issued = issued_at;
             }
             // The main search's loop without its duties: this thread only searches, and its
-            // search ends when the main search says so. The odd-numbered helpers start one pass
-            // ahead, and every helper may go one pass beyond the main search's last.
+            // search ends when the main search says so. After the depth-one search the
+            // odd-numbered helpers start one pass ahead of the others, and every helper may go one
+            // pass beyond the main search's last.
             deepening_t const search{
                 .root = &board,
                 .control = control.get(),
@@ -55,7 +56,7 @@ struct thread_pool::helper {
                 .allowed = control->root_moves,
                 .searched = control->root_moves,
                 .line_count = 1,
-                .first_pass = index % 2,
+                .first_pass = 2 + index % 2,
                 .last_pass = last_pass + 1,
             };
             deepen(search, nullptr);

@@ -34,7 +34,7 @@ TEST(Arguments, ReadFromTable) {
     };
     std::vector<case_t> const cases = {
         {{}, "protocol"},
-        {{"bench"}, "bench 11"},
+        {{"bench"}, "bench 10"},
         {{"bench", "4"}, "bench 4"},
         {{"bench", "1"}, "bench 1"},
         {{"bench", "64"}, "bench 64"},

@@ -32,6 +32,7 @@ void expect_same(chessboard const& a, chessboard const& b) {
     EXPECT_EQ(a.move_history, b.move_history);
     EXPECT_EQ(a.key_history, b.key_history);
     EXPECT_EQ(a.halfmove_clock, b.halfmove_clock);
+    EXPECT_EQ(a.reversible_plies, b.reversible_plies);
     EXPECT_EQ(a.checkers, b.checkers);
 }
 
@@ -83,7 +84,9 @@ TEST(MakeMove, CastlingMovesTheRookAndIsRecorded) {
     EXPECT_EQ(b.king_squares[white], 6);
     EXPECT_EQ(b.castling_rights[white], 0);
     EXPECT_EQ(b.castling_rights[black], 3);
-    EXPECT_EQ(b.halfmove_clock, 0);
+    // No capture or pawn move: the fifty-move count goes on, the repetition reach starts again.
+    EXPECT_EQ(b.halfmove_clock, 6);
+    EXPECT_EQ(b.reversible_plies, 0);
     EXPECT_EQ(check_consistency(b), "");
     b.undo_move(undo);
     expect_same(b, before);
@@ -133,7 +136,8 @@ TEST(MakeMove, NullMoveRoundTrip) {
     auto const before = b;
     auto const data = b.do_nullmove();
     EXPECT_EQ(b.en_passant_file, no_en_passant);
-    EXPECT_EQ(b.halfmove_clock, 0);
+    EXPECT_EQ(b.halfmove_clock, 4);
+    EXPECT_EQ(b.reversible_plies, 0);
     EXPECT_TRUE(b.checkers.empty());
     EXPECT_EQ(b.move_history.back(), 0);
     EXPECT_EQ(b.key.key, before.key.key ^ zobrist::table[zobrist::side_slot] ^

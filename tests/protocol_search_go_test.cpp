@@ -65,7 +65,8 @@ TEST(ProtocolSearch, DebugAddsTheSearchStatistics) {
     engine_session engine;
     engine.send("debug on");
     auto const output = search(engine, "position startpos", "go depth 2");
-    EXPECT_EQ(count_prefix(output, "info string lastEval "), 2u);
+    // Depth 1 searches the full window; depth 2 opens an aspiration window.
+    EXPECT_EQ(count_prefix(output, "info string lastEval "), 1u);
     EXPECT_EQ(count_prefix(output, "info string number of cache hits: "), 2u);
     EXPECT_EQ(count_prefix(output, "info string number of quiescent nodes: "), 2u);
     EXPECT_EQ(count_prefix(output, "info string number of traversed nodes: "), 2u);

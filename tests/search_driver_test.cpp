@@ -67,8 +67,9 @@ TEST_F(driver_test, DepthZeroSearchesToTheDeepestDepth) {
     // Bare kings: every move below the root is an immediate draw, so all 41 passes are quick.
     go_depth("8/8/3k4/8/8/3K4/8/8 w - - 0 1", 0);
     auto const info = info_lines();
-    ASSERT_EQ(info.size(), 42u);
-    EXPECT_EQ(field(info.back(), "depth"), "42");
+    ASSERT_EQ(info.size(), 41u);
+    for (std::size_t i = 0; i < info.size(); ++i)
+        EXPECT_EQ(field(info[i], "depth"), std::to_string(i + 1));
     EXPECT_NE(info.back().find("score cp 0"), std::string::npos);
 }
 
@@ -128,19 +129,22 @@ TEST_F(driver_test, DebugLinesOnlyWithDebugOn) {
 
     debug = uci::debug_setting::on;
     go_depth(std::string(start_position_fen), 2);
-    // Per iteration: lastEval, the info line, then three counters.
-    ASSERT_EQ(lines.size(), 10u);
-    EXPECT_EQ(lines[0].rfind("info string lastEval ", 0), 0u) << lines[0];
-    auto const w = words_of(lines[0]); // info string lastEval S min S-20 max S+20
-    ASSERT_EQ(w.size(), 8u) << lines[0];
+    // Depth 1 searches the full window: its info line, then three counters. Every later depth
+    // opens with its window (lastEval), then the info line and the counters.
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0].rfind("info depth 1 ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("info string number of cache hits: ", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("info string number of quiescent nodes: ", 0), 0u);
+    EXPECT_EQ(lines[3].rfind("info string number of traversed nodes: ", 0), 0u);
+    EXPECT_EQ(lines[4].rfind("info string lastEval ", 0), 0u) << lines[4];
+    auto const w = words_of(lines[4]); // info string lastEval S min S-20 max S+20
+    ASSERT_EQ(w.size(), 8u) << lines[4];
     EXPECT_EQ(w[4], "min");
     EXPECT_EQ(w[6], "max");
     EXPECT_EQ(std::stoi(w[5]), std::stoi(w[3]) - 20);
     EXPECT_EQ(std::stoi(w[7]), std::stoi(w[3]) + 20);
-    EXPECT_EQ(lines[1].rfind("info depth 1 ", 0), 0u);
-    EXPECT_EQ(lines[2].rfind("info string number of cache hits: ", 0), 0u);
-    EXPECT_EQ(lines[3].rfind("info string number of quiescent nodes: ", 0), 0u);
-    EXPECT_EQ(lines[4].rfind("info string number of traversed nodes: ", 0), 0u);
+    EXPECT_EQ(lines[5].rfind("info depth 2 ", 0), 0u);
+    EXPECT_EQ(lines[6].rfind("info string number of cache hits: ", 0), 0u);
 }
 
 TEST_F(driver_test, AspirationFailureShowsOnlyInTheDebugText) {
@@ -160,16 +164,17 @@ TEST_F(driver_test, AspirationFailureShowsOnlyInTheDebugText) {
 
 TEST_F(driver_test, StopRepeatsTheLastCompletedDepthAndPlaysItsMove) {
     debug = uci::debug_setting::on;
-    // A first run learns the line that opens the iteration reporting depth 4; the second run
-    // requests a stop on that line, so that iteration aborts at its first node.
+    // A first run learns the line that opens the iteration of depth 4 (depths 2 to 4 open a
+    // window); the second run requests a stop on that line, so that iteration aborts at its first
+    // node.
     go_depth(std::string(start_position_fen), 4);
     std::vector<std::string> openings;
     for (auto const& l : lines)
         if (l.rfind("info string lastEval ", 0) == 0) openings.push_back(l);
-    ASSERT_EQ(openings.size(), 4u);
+    ASSERT_EQ(openings.size(), 3u);
 
     engine->forget();
-    move const best = go(std::string(start_position_fen), search_settings{}, openings[3]);
+    move const best = go(std::string(start_position_fen), search_settings{}, openings[2]);
     auto const info = info_lines();
     ASSERT_EQ(info.size(), 4u);
     EXPECT_EQ(field(info[2], "depth"), "3");

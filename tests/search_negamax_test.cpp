@@ -64,37 +64,98 @@ TEST_F(negamax_test, ClockAtItsTopStaysThere) {
     EXPECT_EQ(board.halfmove_clock, 255);
 }
 
-TEST_F(negamax_test, FiftyMoveRuleHoldsAtInteriorNodesOnly) {
-    // Ra8 mates, but with the clock at 99 the mated position has a clock of 100: a draw.
-    auto fresh = board_from("6k1/8/6K1/8/8/8/8/R7 w - - 0 80");
-    EXPECT_EQ(search(fresh, 1), mate_score - 1);
-    searcher->cache.clear(); // the key does not hold the clock
-    searcher->control.clear_history();
-    auto board = board_from("6k1/8/6K1/8/8/8/8/R7 w - - 99 80");
-    EXPECT_EQ(search(board, 1), 0);
-    // At the root a clock of 100 is not tested: the root is searched and picks a move.
+// The mate takes precedence over the fifty-move count: a mate delivered with the hundredth
+// half-move stands, and any other position at a clock of 100 is a draw.
+TEST_F(negamax_test, MateOnTheHundredthHalfMoveStands) {
+    struct row {
+        char const* fen;
+        unsigned depth;
+        int score;
+        char const* best;
+    };
+    for (auto const& r : {
+             // Ra8 mates with the 100th half-move: the mate stands.
+             row{"6k1/8/6K1/8/8/8/8/R7 w - - 99 80", 1, mate_score - 1, "a1a8"},
+             row{"6k1/5ppp/8/8/8/8/8/R5K1 w - - 99 80", 6, mate_score - 1, "a1a8"},
+             row{"6k1/5ppp/8/8/8/8/8/R5K1 w - - 98 80", 6, mate_score - 1, "a1a8"},
+             // No mate in one: every reply reaches the 100th half-move, a draw.
+             row{"7k/8/8/8/8/8/8/R3K3 w - - 99 80", 4, 0, nullptr},
+         }) {
+        searcher->cache.clear(); // the key does not hold the clock
+        searcher->control.clear_history();
+        auto board = board_from(r.fen);
+        EXPECT_EQ(search(board, r.depth), r.score) << r.fen;
+        if (r.best != nullptr) {
+            ASSERT_FALSE(control->pv_table[0].empty()) << r.fen;
+            EXPECT_EQ(control->pv_table[0][0], legal_move(board, r.best)) << r.fen;
+        }
+    }
+    // At the root a clock of 100 is not tested: the root is searched and picks a move (here the
+    // mate, which would stand even below the root).
+    searcher->cache.clear();
     auto at_limit = board_from("6k1/8/6K1/8/8/8/8/R7 w - - 100 80");
-    EXPECT_EQ(search(at_limit, 3), 0);
+    EXPECT_EQ(search(at_limit, 3), mate_score - 1);
     EXPECT_FALSE(control->pv_table[0].empty());
     // Below the root the same position is a draw before anything else is looked at.
     control->traversed_nodes = 0;
     EXPECT_EQ(search(at_limit, 2, 1), 0);
     EXPECT_EQ(control->traversed_nodes.load(), 1u);
+    // A mated position at a clock past 100 is still mate.
+    auto mated = board_from("R5k1/5ppp/8/8/8/8/8/6K1 b - - 100 80");
+    EXPECT_EQ(search(mated, 2, 1), 1 - mate_score);
 }
 
+// Castling is no capture or pawn move: the fifty-move count runs on through it, while the
+// repetition reach starts again (no earlier position can come back once the right is gone).
+TEST_F(negamax_test, CastlingKeepsTheFiftyMoveCount) {
+    auto board = board_from("4k3/8/8/8/8/8/8/4K2R w K - 97 120");
+    board.do_move(legal_move(board, "e1g1"));
+    EXPECT_EQ(board.halfmove_clock, 98);
+    EXPECT_EQ(board.reversible_plies, 0);
+    board.do_move(legal_move(board, "e8d8"));
+    board.do_move(legal_move(board, "g1h2"));
+    EXPECT_EQ(board.halfmove_clock, 100);
+    EXPECT_EQ(board.reversible_plies, 2);
+    // Drawn by the count below the root, however much material is left.
+    EXPECT_EQ(search(board, 3, 1), 0);
+    // A capture or a pawn move resets both.
+    auto pawn = board_from("4k3/8/8/8/8/8/4P3/4K2R w K - 40 120");
+    pawn.do_move(legal_move(pawn, "e2e4"));
+    EXPECT_EQ(pawn.halfmove_clock, 0);
+    EXPECT_EQ(pawn.reversible_plies, 0);
+    // A null move counts a ply but ends the repetition reach.
+    auto passing = board_from("4k3/8/8/8/8/8/8/4K2R w K - 40 120");
+    auto const saved = passing.do_nullmove();
+    EXPECT_EQ(passing.halfmove_clock, 41);
+    EXPECT_EQ(passing.reversible_plies, 0);
+    passing.undo_nullmove(saved);
+    EXPECT_EQ(passing.halfmove_clock, 40);
+    EXPECT_EQ(passing.reversible_plies, 40);
+}
+
+// Inside the tree a position that comes back is a draw at once; against the game's history
+// before the root, it takes a third occurrence.
 TEST_F(negamax_test, RepetitionWithinTheClocksReach) {
     auto board = board_from(std::string(start_position_fen));
     for (auto word : {"g1f3", "g8f6", "f3g1", "f6g8"}) board.do_move(legal_move(board, word));
-    EXPECT_TRUE(is_repetition(board));
-    EXPECT_EQ(search(board, 2, 1, {-50, 50}), 0);
+    // The earlier occurrence lies after the root (ply 5 from it): a draw.
+    EXPECT_TRUE(is_repetition(board, 5));
+    EXPECT_EQ(search(board, 2, 5, {-50, 50}), 0);
+    // It lies before the root (4 plies back, at ply 4 or less): only the second one.
+    EXPECT_FALSE(is_repetition(board, 4));
+    EXPECT_FALSE(is_repetition(board, 1));
+    // A third occurrence is a draw wherever the others lie.
+    for (auto word : {"g1f3", "g8f6", "f3g1", "f6g8"}) board.do_move(legal_move(board, word));
+    EXPECT_TRUE(is_repetition(board, 1));
+    EXPECT_TRUE(is_repetition(board, 0));
 
-    // The same history, but the clock says an irreversible move came in between.
-    board.halfmove_clock = 2;
-    EXPECT_FALSE(is_repetition(board));
+    // The same history, but an irreversible move came in between.
+    board.reversible_plies = 2;
+    EXPECT_FALSE(is_repetition(board, 9));
 
     auto fresh = board_from(std::string(start_position_fen));
     for (auto word : {"g1f3", "g8f6", "f3g1"}) fresh.do_move(legal_move(fresh, word));
-    EXPECT_FALSE(is_repetition(fresh));
+    EXPECT_FALSE(is_repetition(fresh, 9));
 }
 
 // A FEN's clock counts moves the history never saw: the positions it does hold are still compared.
@@ -125,7 +186,7 @@ TEST_F(negamax_test, RepetitionAfterAFenWithAClock) {
             board.do_move(legal_move(board, word));
             line += std::string(" ") + word;
         }
-        EXPECT_EQ(is_repetition(board), r.repeated) << "clock " << r.fen << ":" << line;
+        EXPECT_EQ(is_repetition(board, 9), r.repeated) << "clock " << r.fen << ":" << line;
     }
 }
 
@@ -141,6 +202,19 @@ TEST_F(negamax_test, InsufficientMaterialIsADrawBelowTheRoot) {
     EXPECT_EQ(search(board, 2, 1, {-50, 50}), 0);
     EXPECT_EQ(control->traversed_nodes.load(), 1u);
     EXPECT_EQ(control->quiescent_search(board, {-50, 50}, 1), 0);
+}
+
+// Two knights cannot force mate, but a mate on the board is still a mate: such a position is
+// searched like any other, and only its evaluation says 0.
+TEST_F(negamax_test, TwoKnightsAreSearchedForMate) {
+    auto board = board_from("7k/5K2/5N2/4N3/8/8/8/8 w - - 0 1");
+    EXPECT_EQ(search(board, 2), mate_score - 1);
+    ASSERT_FALSE(control->pv_table[0].empty());
+    EXPECT_EQ(control->pv_table[0][0], legal_move(board, "e5g6"));
+    // Without a mate in view the line is worth nothing.
+    auto quiet = board_from("8/8/3k4/8/8/2NK4/2N5/8 w - - 0 1");
+    EXPECT_EQ(control->static_eval(quiet), 0);
+    EXPECT_EQ(search(quiet, 3), 0);
 }
 
 TEST_F(negamax_test, SingleReplyIsSearchedOnePlyDeeper) {

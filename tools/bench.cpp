@@ -1,7 +1,7 @@
 // The search's signature (search/bench.h): prints the time, the nodes per second and, on its last
 // line, the total node count.
 //
-// Usage: morvath-bench [DEPTH [LINES]]   (default depth 11, one line)
+// Usage: morvath-bench [DEPTH [LINES]]   (default depth 10, one line)
 #include "search/bench.h"
 #include "app/bench_report.h"
 
@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-    int const depth = argc > 1 ? std::atoi(argv[1]) : 11;
+    int const depth = argc > 1 ? std::atoi(argv[1]) : int(varnel::engine::default_bench_depth);
     // Several lines per search (MultiPV) show what analysis costs against one.
     int const lines = argc > 2 ? std::atoi(argv[2]) : 1;
     // Depth 0 would mean the deepest search there is: a bench that never ends.
