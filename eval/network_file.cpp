@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -122,14 +123,34 @@ std::variant<quantised_network, std::string> read_network(std::span<std::uint8_t
             p += 2;
         }
     net.b2 = std::int32_t(get_u32(p));
+    auto const within = [](std::vector<std::int16_t> const& part, int limit) {
+        return std::all_of(part.begin(), part.end(),
+                           [limit](std::int16_t v) { return v >= -limit && v <= limit; });
+    };
+    if (!within(net.w1, network_hidden_weight_limit) || !within(net.b1, network_hidden_weight_limit))
+        return "a hidden-layer weight beyond +-" + std::to_string(network_hidden_weight_limit);
+    if (!within(net.w2, network_output_weight_limit))
+        return "an output weight beyond +-" + std::to_string(network_output_weight_limit);
     return net;
 }
 
 std::variant<quantised_network, std::string> load_network(std::string const& path) {
+    // Asked before the file is opened: opening a FIFO waits for a writer, and reading a device
+    // or a huge file never ends or takes all memory.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    auto const status = fs::status(path, error);
+    if (error || !fs::exists(status)) return "cannot open " + path;
+    if (!fs::is_regular_file(status)) return path + " is not a regular file";
+    auto const size = fs::file_size(path, error);
+    if (error) return "cannot open " + path;
+    if (size > network_largest_file)
+        return "size " + std::to_string(size) + " bytes, more than any network file";
     std::ifstream in(path, std::ios::binary);
     if (!in) return "cannot open " + path;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (in.gcount() != std::streamsize(bytes.size())) return "cannot read " + path;
     return read_network(bytes);
 }
 

@@ -40,6 +40,15 @@ inline constexpr int network_hidden_step = 16;
 inline constexpr int network_max_hidden = 2048;
 inline constexpr std::size_t network_header_size = 32;
 inline constexpr float network_weight_limit = 127.0f / 64.0f;
+// The quantised limits the integer code relies on (see above), which the reader enforces: a file
+// beyond them would overflow the 16-bit sums and evaluate wrongly without a sign.
+inline constexpr int network_hidden_weight_limit = 506; // |W1|, |b1|: round(127/64 * QA)
+inline constexpr int network_output_weight_limit = 127; // |W2|: round(127/64 * QB)
+// The largest file the reader takes: the header and the payload of the widest hidden layer.
+inline constexpr std::size_t network_largest_file =
+    std::size_t(network_header_size) +
+    2 * (std::size_t(network_inputs) * network_max_hidden + 3 * std::size_t(network_max_hidden)) +
+    4;
 
 // The header's fields after the magic, in file order.
 struct network_header {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace protocol_test;
@@ -84,6 +85,26 @@ TEST(ProtocolNetwork, AFileThatIsNoNetworkOfOursIsRefusedAndTheNetworkInUseStays
     truncated.resize(truncated.size() - 2);
     auto other_shape = constant_network(100);
     other_shape[12] = 3; // a hidden size that is no multiple of 16
+    // Weights past what the 16-bit sums of the integer code can hold, with a good checksum.
+    auto const beyond = [](std::size_t part, std::int16_t value) {
+        eval::quantised_network net;
+        net.hidden = eval::network_hidden_step;
+        net.w1.assign(std::size_t(eval::network_inputs) * net.hidden, 0);
+        net.b1.assign(std::size_t(net.hidden), 0);
+        net.w2.assign(std::size_t(2 * net.hidden), 0);
+        (part == 0 ? net.w1 : part == 1 ? net.b1 : net.w2)[5] = value;
+        return eval::write_network(net);
+    };
+    // Files that are no regular file, or far too large, are refused before they are read: a FIFO
+    // would wait for a writer, a device never end.
+    auto const fifo = std::filesystem::temp_directory_path() /
+                      ("morvath-network-test-" + std::to_string(getpid()) + "-fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto const folder = std::filesystem::temp_directory_path() /
+                        ("morvath-network-test-" + std::to_string(getpid()) + "-folder");
+    std::filesystem::create_directory(folder);
+    auto const huge = write_file("huge.mvnn", good);
+    std::filesystem::resize_file(huge, eval::network_largest_file + 1);
     struct refusal_case {
         std::string name;
         std::string path;
@@ -95,6 +116,13 @@ TEST(ProtocolNetwork, AFileThatIsNoNetworkOfOursIsRefusedAndTheNetworkInUseStays
         {"truncated", write_file("truncated.mvnn", truncated), "size"},
         {"shape", write_file("shape.mvnn", other_shape), "hidden size 3"},
         {"empty", write_file("empty.mvnn", {}), ""},
+        {"hidden weight", write_file("w1.mvnn", beyond(0, 507)), "a hidden-layer weight beyond +-506"},
+        {"hidden bias", write_file("b1.mvnn", beyond(1, -507)), "a hidden-layer weight beyond +-506"},
+        {"output weight", write_file("w2.mvnn", beyond(2, 128)), "an output weight beyond +-127"},
+        {"fifo", fifo.string(), fifo.string() + " is not a regular file"},
+        {"folder", folder.string(), folder.string() + " is not a regular file"},
+        {"device", "/dev/zero", "/dev/zero is not a regular file"},
+        {"huge", huge, "size " + std::to_string(eval::network_largest_file + 1) + " bytes"},
     };
 
     engine_session engine;
@@ -113,7 +141,8 @@ TEST(ProtocolNetwork, AFileThatIsNoNetworkOfOursIsRefusedAndTheNetworkInUseStays
         EXPECT_EQ(depth_one_score(engine), "cp -100");
         EXPECT_EQ(engine.available(stream::diagnostics), lines{});
     }
-    for (auto const& c : cases) std::filesystem::remove(c.path);
+    for (auto const& c : cases)
+        if (c.path != "/dev/zero") std::filesystem::remove(c.path);
     std::filesystem::remove(constant);
 }
 
