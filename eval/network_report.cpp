@@ -35,8 +35,24 @@ std::string pawns(int centipawns) {
     return text;
 }
 
-// Appends `text` centred in `width` columns.
+// A piece's worth in pawns for a cell of `width` columns: with two decimals where they fit, else
+// in whole pawns (a damaged or unusual net can make a piece worth hundreds of pawns).
+std::string pawns_within(int centipawns, std::size_t width) {
+    std::string text = pawns(centipawns);
+    if (text.size() <= width) return text;
+    char whole[16];
+    std::snprintf(whole, sizeof whole, "%c%d", centipawns < 0 ? '-' : '+',
+                  (std::abs(centipawns) + 50) / 100);
+    return whole;
+}
+
+// Appends `text` centred in `width` columns; text wider than that is written whole, and the row
+// runs on past the cell.
 void append_centred(std::string& line, std::string const& text, std::size_t width) {
+    if (text.size() >= width) {
+        line.append(text);
+        return;
+    }
     std::size_t const left = (width - text.size()) / 2;
     line.append(left, ' ');
     line.append(text);
@@ -78,7 +94,9 @@ std::vector<std::string> describe(network_breakdown const& breakdown, chessboard
             }
             append_centred(pieces, std::string(1, letter), cell);
             pieces.push_back('|');
-            append_centred(values, breakdown.worth[s] ? pawns(*breakdown.worth[s]) : std::string(),
+            append_centred(values,
+                           breakdown.worth[s] ? pawns_within(*breakdown.worth[s], cell)
+                                              : std::string(),
                            cell);
             values.push_back('|');
         }

@@ -73,5 +73,23 @@ TEST(NetworkReport, EachPiecesWorthIsTheEvaluationWithoutIt) {
     }
 }
 
+// A worth wider than its cell (an unusual net can make a piece worth hundreds of pawns) is
+// written in whole pawns, and where even that is too wide, whole: never a failure.
+TEST(NetworkReport, WorthsWiderThanTheirCellStillShow) {
+    chessboard board;
+    board.setup("4k3/8/8/8/8/8/3QP3/4K3 w - - 0 1");
+    eval::network_breakdown breakdown;
+    breakdown.white_view = 123456;
+    breakdown.worth[11] = 123456;    // d2: +1234.56 is too wide, +1235 fits
+    breakdown.worth[12] = -99999999; // e2: no form fits
+    breakdown.worth[4] = 5;          // e1
+    auto const lines = eval::describe(breakdown, board);
+    ASSERT_FALSE(lines.empty());
+    std::string const rank2_worths = lines[3 + 6 * 3];
+    EXPECT_NE(rank2_worths.find("| +1235 |"), std::string::npos) << rank2_worths;
+    EXPECT_NE(rank2_worths.find("|-1000000|"), std::string::npos) << rank2_worths;
+    EXPECT_EQ(lines.back(), "Network evaluation: +1234.56 (white side)");
+}
+
 } // namespace
 } // namespace varnel

@@ -87,6 +87,10 @@ TEST(ProtocolGoLimits, OddLinesStillEndOnTheClock) {
              row{"go depth x wtime 1000 btime 1000", 700ms},
              row{"go wtime 1000 btime 1000 mate 0", 700ms},
              row{"go depth 0", 2000ms},
+             // A clock that cannot be read is an empty one: the move comes at once.
+             row{"go wtime abc btime 1000", 700ms},
+             row{"go btime 1000 wtime", 700ms},
+             row{"go movetime soon", 700ms},
          }) {
         SCOPED_TRACE(r.go);
         engine_session engine;

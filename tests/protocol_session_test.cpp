@@ -283,23 +283,32 @@ lines shut_down(engine_session& engine, bool by_quit) {
 
 } // namespace
 
-TEST(ProtocolSession, ShutdownDuringASearchStillWritesItsBestMove) {
+// Every "go" is answered: "quit" and the end of the input stop the running search, which
+// answers, and the searches queued behind it answer too, at once.
+TEST(ProtocolSession, ShutdownAnswersEveryGo) {
     for (bool const by_quit : {true, false}) {
         SCOPED_TRACE(by_quit ? "quit" : "end of input");
         engine_session engine;
         start_long_search(engine);
-        // Queued behind the running search, and none of them stops it ("position" would, and
-        // the worker could then run the next "go" before the shutdown drops it): dropped by the
-        // shutdown, never run.
         engine.send("go depth 1");
         engine.send("setoption name MultiPV value 2");
-        engine.send("go depth 1");
+        engine.send("go depth 30");
         auto const output = shut_down(engine, by_quit);
         EXPECT_EQ(std::count_if(output.begin(), output.end(),
                                 [](auto const& l) { return starts_with(l, "bestmove "); }),
-                  1);
+                  3);
         ASSERT_FALSE(output.empty());
         EXPECT_TRUE(starts_with(output.back(), "bestmove "));
+    }
+    // A script that ends straight after its "go" still gets the answer.
+    for (bool const by_quit : {true, false}) {
+        SCOPED_TRACE(by_quit ? "piped, quit" : "piped, end of input");
+        engine_session engine;
+        engine.send("position startpos");
+        engine.send("go depth 30");
+        auto const output = shut_down(engine, by_quit);
+        ASSERT_FALSE(output.empty());
+        EXPECT_TRUE(starts_with(output.back(), "bestmove ")) << output.back();
     }
 }
 

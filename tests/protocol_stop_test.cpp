@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -105,8 +106,16 @@ TEST(ProtocolStop, RandomBurstsOfCommandsAreAnsweredInOrder) {
     struct search_t {
         std::string go;
         std::vector<std::string> legal; // empty: the side to move has no move ("0000")
+        bool answered = true;           // false: a pondering search the interface abandoned
     };
     std::vector<search_t> searches;
+    // The pondering search that waits for "stop" or "ponderhit", if any: a new position, game or
+    // "go" abandons it, and it goes unanswered.
+    std::optional<std::size_t> open_ponder;
+    auto const abandon_ponder = [&] {
+        if (open_ponder) searches[*open_ponder].answered = false;
+        open_ponder.reset();
+    };
     std::size_t readies = 0;
 
     std::vector<std::string> const goes{"go depth 1",
@@ -150,15 +159,19 @@ TEST(ProtocolStop, RandomBurstsOfCommandsAreAnsweredInOrder) {
                         if (contains(legal, m)) allowed.push_back(m);
                     if (!allowed.empty()) legal = allowed;
                 }
+                abandon_ponder();
                 searches.push_back({go, legal});
+                if (go.find("ponder") != std::string::npos) open_ponder = searches.size() - 1;
                 engine.send(go);
                 break;
             }
             case 4:
             case 5:
+                open_ponder.reset();
                 engine.send("stop");
                 break;
             case 6:
+                open_ponder.reset();
                 engine.send("ponderhit");
                 break;
             case 7:
@@ -177,6 +190,7 @@ TEST(ProtocolStop, RandomBurstsOfCommandsAreAnsweredInOrder) {
                 }
                 std::string line = "position startpos moves";
                 for (auto const& m : played) line += " " + m;
+                abandon_ponder();
                 engine.send(line);
                 break;
             }
@@ -187,6 +201,7 @@ TEST(ProtocolStop, RandomBurstsOfCommandsAreAnsweredInOrder) {
                 break;
             }
             case 9:
+                abandon_ponder();
                 engine.send("ucinewgame");
                 played.clear();
                 mated = false;
@@ -211,6 +226,7 @@ TEST(ProtocolStop, RandomBurstsOfCommandsAreAnsweredInOrder) {
             [](auto const& l) { return l == "readyok"; },
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady::now())));
     EXPECT_EQ(readyoks, readies);
+    std::erase_if(searches, [](search_t const& s) { return !s.answered; });
     ASSERT_EQ(answers.size(), searches.size());
     for (std::size_t i = 0; i < searches.size(); ++i) {
         if (searches[i].legal.empty())

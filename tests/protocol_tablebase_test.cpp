@@ -76,6 +76,22 @@ struct linked_tables {
     }
 };
 
+// A folder of links to the shared WDL tables alone, as users often have them: no DTZ tables.
+struct wdl_only_tables {
+    fs::path folder = fs::temp_directory_path() / ("morvath-wdl-only-" + std::to_string(getpid()));
+
+    wdl_only_tables() {
+        fs::create_directories(folder);
+        for (auto const& entry : fs::directory_iterator(varnel::testing::shared_tables()))
+            if (entry.path().extension() == ".rtbw")
+                fs::create_symlink(entry.path(), folder / entry.path().filename());
+    }
+    ~wdl_only_tables() {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+};
+
 // Random legal positions of three or four pieces, without castling or en passant, from `seed`.
 std::vector<std::string> random_endgames(std::size_t count, unsigned seed) {
     std::mt19937 random(seed);
@@ -179,6 +195,35 @@ TEST(ProtocolTablebases, InfoLinesCountHitsOnlyWithTables) {
     }
     // The win shows as a large score in centipawns, never as a mate the search has not proved.
     EXPECT_NE(with_tables.back().find(" score cp 89"), std::string::npos) << with_tables.back();
+}
+
+// The WDL tables judge a position as if its clock were 0. Under the fifty-move rule a root whose
+// clock already draws it is a draw, whatever they say; with the rule off, or a fresh clock, the
+// win stands.
+TEST(ProtocolTablebases, WdlOnlyRootVerdictsHeedTheClock) {
+    MORVATH_NEED_SHARED_TABLES();
+    wdl_only_tables const tables;
+    struct row {
+        bool rule50;
+        std::string fen;
+        std::string score; // the last info line's score
+    };
+    for (auto const& r : {
+             row{true, "8/8/8/4k3/8/8/8/4K2R b - - 98 100", " score cp 0 "},
+             row{true, "8/8/8/4k3/8/8/8/4K2R b - - 0 100", " score cp -89"},
+             row{false, "8/8/8/4k3/8/8/8/4K2R b - - 0 100", " score cp -89"},
+         }) {
+        SCOPED_TRACE(r.fen + (r.rule50 ? " (fifty-move rule)" : " (no rule)"));
+        engine_session engine;
+        engine.send("setoption name SyzygyPath value " + tables.folder.string());
+        engine.send(std::string("setoption name Syzygy50MoveRule value ") +
+                    (r.rule50 ? "true" : "false"));
+        engine.send("position fen " + r.fen);
+        engine.send("go depth 6");
+        auto const info = varnel::testing::info_lines(engine.output_until_prefix("bestmove"));
+        ASSERT_FALSE(info.empty());
+        EXPECT_NE(info.back().find(r.score), std::string::npos) << info.back();
+    }
 }
 
 // Testers' managers set every option again before each game. With two threads searching, setting

@@ -50,6 +50,32 @@ TEST(ProtocolTesterCommands, GoPerftCountsEachRootMove) {
     }
 }
 
+// A long "go perft" ends on "stop" without a total (a partial count would read as a wrong one),
+// and the session goes on; "quit" and the end of the input end one too.
+TEST(ProtocolTesterCommands, GoPerftStopsOnStopAndQuit) {
+    engine_session engine;
+    engine.send("position startpos");
+    engine.send("go perft 9");
+    engine.send("stop");
+    EXPECT_EQ(engine.next_diagnostic(), "info string perft stopped before its end: no total");
+    EXPECT_EQ(engine.sync(), (lines{"readyok"}));
+    // A new position is no stop: the count runs to its end.
+    engine.send("go perft 3");
+    engine.send("position startpos moves e2e4");
+    EXPECT_EQ(engine.output_until_prefix("Nodes searched: ").back(), "Nodes searched: 8902");
+    for (bool const by_quit : {true, false}) {
+        SCOPED_TRACE(by_quit ? "quit" : "end of input");
+        engine_session quitting;
+        quitting.send("position startpos");
+        quitting.send("go perft 9");
+        if (by_quit)
+            quitting.send("quit");
+        else
+            quitting.close_input();
+        EXPECT_EQ(quitting.wait_exit(std::chrono::seconds(20)), 0);
+    }
+}
+
 // "d" draws the board, then gives its FEN, key and checkers.
 TEST(ProtocolTesterCommands, DShowsTheBoardFenKeyAndCheckers) {
     engine_session engine;
@@ -70,6 +96,30 @@ TEST(ProtocolTesterCommands, DShowsTheBoardFenKeyAndCheckers) {
     auto const start = engine.output_until_prefix("Checkers:");
     EXPECT_EQ(start.back(), "Checkers:");
     EXPECT_NE(start[start.size() - 2], output[20]); // another position, another key
+
+    // The full-move number goes on from the FEN's, up after each of Black's moves.
+    struct row {
+        std::string position, fen;
+    };
+    for (auto const& r : {
+             row{"position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 120 moves e1f1 e8d8 f1e1",
+                 "Fen: 3k4/8/8/8/8/8/8/4K2R b - - 3 121"},
+             row{"position fen 4k3/8/8/8/8/8/8/4K2R b K - 0 120 moves e8d8 e1f1",
+                 "Fen: 3k4/8/8/8/8/8/8/5K1R b - - 2 121"},
+             row{"position fen 4k3/8/8/8/8/8/8/4K2R b K - 0 120 moves e8d8",
+                 "Fen: 3k4/8/8/8/8/8/8/4K2R w K - 1 121"},
+             row{"position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 120", "Fen: 4k3/8/8/8/8/8/8/4K2R w K - 0 120"},
+             // Castling is no capture or pawn move: the fifty-move count goes on.
+             row{"position fen 4k3/8/8/8/8/8/8/4K2R w K - 97 120 moves e1g1 e8d8 g1h2",
+                 "Fen: 3k4/8/8/8/8/8/7K/5R2 b - - 100 121"},
+             row{"position startpos moves e2e4 e7e5", "Fen: rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
+         }) {
+        SCOPED_TRACE(r.position);
+        engine.send(r.position);
+        engine.send("d");
+        auto const shown = engine.output_until_prefix("Checkers:");
+        EXPECT_EQ(shown[shown.size() - 3], r.fen);
+    }
 }
 
 // Before any position each of them answers with a diagnostic naming what it could not do, writes

@@ -70,11 +70,20 @@ TEST(SearchSettingsReading, Table) {
         {"movestogo 5 binc 20 winc 10 btime 2000 wtime 1000 depth 9",
          settings(1000ms, 2000ms, 10ms, 20ms, 5, 9)},
         // A number that cannot be read is noted and skipped; the rest of the line still counts.
-        {"wtime abc", with([](auto& s) { s.unreadable = {"wtime abc"}; })},
+        // A clock that cannot be read is an empty one: the move comes at once.
+        {"wtime abc", with([](auto& s) {
+             s.time_left[white] = 0ms;
+             s.unreadable = {"wtime abc"};
+         })},
         {"wtime abc btime 5 depth 3", with([](auto& s) {
-             s.time_left[black] = 5ms;
+             s.time_left = {0ms, 5ms};
              s.depth = 3;
              s.unreadable = {"wtime abc"};
+         })},
+        {"btime winc 5", with([](auto& s) {
+             s.time_left[black] = 0ms;
+             s.increment[white] = 5ms;
+             s.unreadable = {"btime"};
          })},
         {"movestogo x depth 3", with([](auto& s) {
              s.depth = 3;
@@ -138,6 +147,7 @@ TEST(SearchSettingsReading, Table) {
         {"searchmoves", search_settings{}},
         {"movetime soon depth 3", with([](auto& s) {
              s.depth = 3;
+             s.move_time = 0ms;
              s.unreadable = {"movetime soon"};
          })},
         {"nodes -x depth 3", with([](auto& s) {

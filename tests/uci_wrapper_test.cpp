@@ -248,7 +248,7 @@ TEST(Wrapper, PositionEndsTheRunningSearchAndTheOneQueuedBehindIt) {
 
 // Only jobs that leave the running search alone are queued: a "position" would stop it, and the
 // worker could then start the "go" behind it before the adapter is destroyed.
-TEST(Wrapper, ShutdownDropsQueuedJobsAndFinishesTheRunningSearch) {
+TEST(Wrapper, ShutdownRunsQueuedJobsAndAnswersEverySearch) {
     transcript log;
     {
         adapter<blocking_engine> a(capture_io{&log});
@@ -257,9 +257,10 @@ TEST(Wrapper, ShutdownDropsQueuedJobsAndFinishesTheRunningSearch) {
         a.setoption({"Hash", "1"});
         a.go({});
     }
-    EXPECT_EQ(blocking_engine::started, 1);
-    EXPECT_EQ(log.output_lines(),
-              (lines{"info string trying to set option 'Hash' to '1'", "bestmove e2e4"}));
+    // The searches queued before the shutdown ran stopped, and answered.
+    EXPECT_EQ(blocking_engine::started, 3);
+    EXPECT_EQ(log.output_lines(), (lines{"info string trying to set option 'Hash' to '1'",
+                                         "bestmove e2e4", "bestmove e2e4", "bestmove e2e4"}));
 }
 
 TEST(Wrapper, GoWithoutAPositionAnswersTheNullMoveWithoutSearching) {
@@ -308,7 +309,8 @@ TEST(Wrapper, InfiniteAndPonderHoldTheAnswerUntilTheSearchIsEnded) {
     std::vector<row> const rows{
         {"stop", false, [](auto& a) { a.stop(); }},
         {"position", false, [](auto& a) { a.position(board_position{}); }},
-        {"ucinewgame", true, [](auto& a) { a.ucinewgame(); }},
+        {"ucinewgame", false, [](auto& a) { a.ucinewgame(); }},
+        {"stop pondering", true, [](auto& a) { a.stop(); }},
         {"ponderhit", true, [](auto& a) { a.ponderhit(); }},
     };
     for (auto const& r : rows) {
@@ -344,6 +346,42 @@ TEST(Wrapper, InfiniteAndPonderHoldTheAnswerUntilTheSearchIsEnded) {
         }));
     }
     EXPECT_EQ(log.count("bestmove"), 1u);
+}
+
+// A pondering search waits for "stop" or "ponderhit". When the interface moves on without
+// either (a new position, game or "go"), the search ends unanswered: its bestmove would read as
+// the answer to the next "go". That one answers once.
+TEST(Wrapper, AnAbandonedPonderSearchGoesUnanswered) {
+    using ender = std::function<void(adapter<quick_engine>&)>;
+    struct row {
+        char const* what;
+        ender end;
+    };
+    std::vector<row> const rows{
+        {"position", [](auto& a) { a.position(board_position{}); }},
+        {"ucinewgame", [](auto& a) { a.ucinewgame(); }},
+        {"go", [](auto&) {}},
+    };
+    for (auto const& r : rows) {
+        SCOPED_TRACE(r.what);
+        transcript log;
+        adapter<quick_engine> a(capture_io{&log});
+        a.ucinewgame();
+        search_settings ponder;
+        ponder.ponder = true;
+        a.go(ponder);
+        ASSERT_TRUE(wait_until([&a] {
+            std::lock_guard lock(a.engine_mutex);
+            return a.engine.depths.size() == 1;
+        }));
+        r.end(a);
+        a.go({});
+        ASSERT_TRUE(log.wait_for("bestmove"));
+        wait_for_jobs(a);
+        EXPECT_EQ(log.count("bestmove"), 1u);
+        EXPECT_EQ(log.diagnostic_lines(),
+                  lines{"info string Pondering search ended by a new command: no bestmove"});
+    }
 }
 
 TEST(Wrapper, PonderhitWithoutAPonderingSearchIsOnlyANotice) {

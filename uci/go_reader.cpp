@@ -92,6 +92,13 @@ constexpr parameter parameters[] = {
     {"searchmoves", false, [](std::int64_t, search_settings&) { return true; }},
 };
 
+// A clock that cannot be read is no licence to think for ever: it is read as an empty one, and
+// the move comes at once.
+void note_unreadable(parameter const& p, std::string text, search_settings& settings) {
+    if (p.word == "wtime" || p.word == "btime" || p.word == "movetime") p.apply(0, settings);
+    settings.unreadable.push_back(std::move(text));
+}
+
 parameter const* find_parameter(std::string const& word) {
     auto const* found = std::find_if(std::begin(parameters), std::end(parameters),
                                      [&word](parameter const& p) { return p.word == word; });
@@ -125,17 +132,17 @@ std::istream& operator>>(std::istream& in, search_settings& settings) {
         // parameters still apply; a keyword in its place is read as a keyword.
         std::string value;
         if (!(in >> value)) {
-            settings.unreadable.push_back(std::string(p->word));
+            note_unreadable(*p, std::string(p->word), settings);
             break;
         }
         if (find_parameter(value)) {
-            settings.unreadable.push_back(std::string(p->word));
+            note_unreadable(*p, std::string(p->word), settings);
             word = value;
             continue;
         }
         auto const number = whole_number(value);
         if (!number || !p->apply(*number, settings))
-            settings.unreadable.push_back(std::string(p->word) + " " + value);
+            note_unreadable(*p, std::string(p->word) + " " + value, settings);
         have_word = static_cast<bool>(in >> word);
     }
     // The stream did its part: a line of any content is read whole.

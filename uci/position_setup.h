@@ -18,6 +18,7 @@ struct position_outcome {
     bool has_position = false;            // false when the FEN was rejected
     std::optional<std::string> complaint; // the diagnostic to report, if any
     std::vector<std::string> notes;       // castling rights dropped for want of Chess960 rules
+    unsigned fullmove_number = 1;         // the FEN's, before the moves
 };
 
 // A rejected FEN leaves `board` as it was and plays nothing. The first move that is not legal

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -66,14 +67,11 @@ class wrapper {
     wrapper& operator=(wrapper const&) = delete;
 
     ~wrapper() {
-        // Jobs still waiting are dropped unrun; the running one finishes (a search ends at once
-        // and still writes its "bestmove"). They are dropped before the stop: a search stopped
-        // first could end and let the worker take the next job before the drop. A bench asked
-        // for and not stopped is the exception: "bench" then "quit" (or the end of the input) is
-        // how a tester runs one from a script, so every job runs, the searches stopped at once.
-        if (unfinished_benches.load() == 0)
-            while (jobs.try_pop()) {
-            }
+        // Every job still queued runs, in order: a search asked for before "quit" or the end of
+        // the input still answers, stopped at once ("go" then the end of a piped script must
+        // give its bestmove), a perft stops, and a bench runs to its end ("bench" then "quit" is
+        // how a tester runs one from a script). Jobs that change the engine are quick.
+        quitting.store(true);
         request_stop();
         jobs.push([] { return false; });
         worker.join();
@@ -81,6 +79,9 @@ class wrapper {
 
     void stop() {
         bench_stops.fetch_add(1);
+        // A pondering search told to stop answers, as the protocol has it; "ponderhit" then
+        // means nothing.
+        pondering.store(false);
         request_stop();
     }
 
@@ -147,7 +148,11 @@ class wrapper {
             }
             io.write_line("   a   b   c   d   e   f   g   h");
             io.write_line("");
-            io.write_line("Fen: ", write_fen(b, unsigned(b.move_history.size() / 2 + 1)));
+            // The full-move number goes up after each of Black's moves, counted from the FEN's.
+            std::size_t const plies = b.move_history.size();
+            bool const black_began = (b.side_to_move == black) == (plies % 2 == 0);
+            io.write_line("Fen: ", write_fen(b, unsigned(position_fullmove +
+                                                           (plies + black_began) / 2)));
             char key[17];
             std::snprintf(key, sizeof key, "%016llX", static_cast<unsigned long long>(b.key.key));
             io.write_line("Key: ", key);
@@ -179,12 +184,7 @@ class wrapper {
             return;
         }
         std::uint64_t const issued_at = bench_stops.load();
-        unfinished_benches.fetch_add(1);
         queue_job([this, depth = *depth, issued_at] {
-            struct counted_out { // also when the run throws
-                std::atomic<unsigned>& count;
-                ~counted_out() { count.fetch_sub(1); }
-            } const leaving{unfinished_benches};
             auto const result = engine::run_bench(depth, 1, &bench_stops, issued_at);
             if (result.stopped) {
                 io.write_diagnostic("bench stopped before its end: no signature");
@@ -204,22 +204,26 @@ class wrapper {
     }
 
     void ucinewgame() {
+        abandon_ponder_search();
         request_stop();
         queue_job([this] {
             std::lock_guard lock(engine_mutex);
             engine.board.setup(start_position_fen, engine.chess960);
             engine.has_position = true;
+            position_fullmove = 1;
             engine.forget();
             return true;
         });
     }
 
     void position(board_position value) {
+        abandon_ponder_search();
         request_stop();
         queue_job([this, value = std::move(value)] {
             std::lock_guard lock(engine_mutex);
             auto const outcome = set_position(engine.board, value, engine.chess960);
             engine.has_position = outcome.has_position;
+            if (outcome.has_position) position_fullmove = outcome.fullmove_number;
             for (auto const& note : outcome.notes) io.write_diagnostic(note);
             if (outcome.complaint) io.write_diagnostic(*outcome.complaint);
             return true;
@@ -235,6 +239,12 @@ class wrapper {
             return;
         }
         if (debug_state.load() == debug_setting::on) write_search_echo(settings);
+        // A "go" that comes while a pondering search waits for "stop" or "ponderhit" ends that
+        // search unanswered: its bestmove would read as this one's.
+        if (abandon_ponder_search()) request_stop();
+        auto const abandoned =
+            settings.ponder ? std::make_shared<std::atomic<bool>>(false) : nullptr;
+        open_ponder = abandoned;
         pondering.exchange(settings.ponder);
         bool const plays_on = settings.ponder && ponder_enabled;
         bool const names_ponder_move = ponder_enabled;
@@ -242,7 +252,8 @@ class wrapper {
         std::uint64_t const issued_at = stops.load();
         newest_search_issued_at = issued_at;
         searches_in_flight.fetch_add(1);
-        queue_job([this, settings, issued_at, plays_on, names_ponder_move]() mutable {
+        queue_job([this, settings, issued_at, plays_on, names_ponder_move,
+                   abandoned]() mutable {
             engine::stop_request_t const stop{&stops, issued_at};
             move best = 0;
             move reply = 0;
@@ -284,7 +295,9 @@ class wrapper {
                     wakeups.wait(seen);
             }
             // "0000" is the protocol's null move: no legal move, or nothing to search.
-            if (best == 0)
+            if (abandoned && abandoned->load())
+                io.write_diagnostic("Pondering search ended by a new command: no bestmove");
+            else if (best == 0)
                 io.write_line("bestmove ", "0000");
             else if (reply != 0)
                 io.write_line("bestmove ", move_text(best), " ponder ", move_text(reply));
@@ -342,10 +355,10 @@ class wrapper {
     std::thread worker;
     // How many stops were requested so far; never goes back.
     std::atomic<std::uint64_t> stops{0};
-    // How many "stop" commands came (what ends a bench: a new position or game does not), and how
-    // many benches are queued or running.
+    // How many "stop" commands came: what ends a bench or a perft (a new position or game does
+    // not). A perft also ends when the adapter goes ("quit", the end of the input).
     std::atomic<std::uint64_t> bench_stops{0};
-    std::atomic<unsigned> unfinished_benches{0};
+    std::atomic<bool> quitting{false};
     vask::locked_queue<std::function<bool()>> jobs;
     std::atomic<debug_setting> debug_state{debug_setting::off};
     // Whether the last "go" was "go ponder", until a "ponderhit" ends it.
@@ -363,12 +376,23 @@ class wrapper {
     std::uint64_t newest_search_issued_at = 0;
     // Jobs queued by commands and not yet finished.
     std::atomic<unsigned> unfinished_jobs{0};
+    // The newest pondering search's mark (read and written on the command loop's thread): set
+    // when a new position, game or "go" ends the search before any "stop" or "ponderhit", and
+    // then it goes unanswered.
+    std::shared_ptr<std::atomic<bool>> open_ponder;
+    // The full-move number of the position's FEN (touched only by jobs holding engine_mutex).
+    unsigned position_fullmove = 1;
 
   private:
     // "go perft N": each legal move with the leaves N - 1 plies below it, then the total, as
     // testers compare move generators. No search, no "bestmove".
     void count_leaves(std::uint32_t depth) {
-        queue_position_job("count", [this, depth](chessboard const& position) {
+        std::uint64_t const issued_at = bench_stops.load();
+        queue_position_job("count", [this, depth, issued_at](chessboard const& position) {
+            auto const stopped = [this, issued_at] {
+                return bench_stops.load(std::memory_order_relaxed) != issued_at ||
+                       quitting.load(std::memory_order_relaxed);
+            };
             chessboard board = position;
             std::uint64_t total = 0;
             if (depth == 0) {
@@ -376,10 +400,14 @@ class wrapper {
             } else {
                 for (move m : board.list_moves()) {
                     auto const undo = board.do_move(m);
-                    std::uint64_t const leaves = perft(board, int(depth) - 1);
+                    auto const leaves = perft_unless(board, int(depth) - 1, stopped);
                     board.undo_move(undo);
-                    io.write_line(move_text(m), ": ", leaves);
-                    total += leaves;
+                    if (!leaves) {
+                        io.write_diagnostic("perft stopped before its end: no total");
+                        return;
+                    }
+                    io.write_line(move_text(m), ": ", *leaves);
+                    total += *leaves;
                 }
             }
             io.write_line("");
@@ -420,6 +448,14 @@ class wrapper {
             unfinished_jobs.fetch_sub(1);
             return go_on;
         });
+    }
+
+    // Ends a pondering search that still waits for "stop" or "ponderhit" without an answer;
+    // whether there was one.
+    bool abandon_ponder_search() {
+        if (!pondering.exchange(false)) return false;
+        if (open_ponder) open_ponder->store(true);
+        return true;
     }
 
     // Every way a search is told to end goes through here, so that a finished infinite search
