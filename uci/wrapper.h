@@ -14,6 +14,7 @@
 #include "search/engine.h"
 #include "app/arguments.h"
 #include "app/bench_report.h"
+#include "app/genfens.h"
 #include "search/bench.h"
 #include "board/fen.h"
 #include "eval/active_network.h"
@@ -68,9 +69,10 @@ class wrapper {
     ~wrapper() {
         // Jobs still waiting are dropped unrun; the running one finishes (a search ends at once
         // and still writes its "bestmove"). They are dropped before the stop: a search stopped
-        // first could end and let the worker take the next job before the drop. A bench asked
-        // for and not stopped is the exception: "bench" then "quit" (or the end of the input) is
-        // how a tester runs one from a script, so every job runs, the searches stopped at once.
+        // first could end and let the worker take the next job before the drop. A bench or a
+        // genfens run asked for and not stopped is the exception: "bench" then "quit" (or the end
+        // of the input) is how a tester runs one from a script, so every job runs, the searches
+        // stopped at once.
         if (unfinished_benches.load() == 0)
             while (jobs.try_pop()) {
             }
@@ -181,10 +183,7 @@ class wrapper {
         std::uint64_t const issued_at = bench_stops.load();
         unfinished_benches.fetch_add(1);
         queue_job([this, depth = *depth, issued_at] {
-            struct counted_out { // also when the run throws
-                std::atomic<unsigned>& count;
-                ~counted_out() { count.fetch_sub(1); }
-            } const leaving{unfinished_benches};
+            counted_out const leaving{unfinished_benches};
             auto const result = engine::run_bench(depth, 1, &bench_stops, issued_at);
             if (result.stopped) {
                 io.write_diagnostic("bench stopped before its end: no signature");
@@ -192,6 +191,31 @@ class wrapper {
             }
             std::istringstream report(app::bench_report(result, depth, 1) + app::bench_summary(result));
             for (std::string line; std::getline(report, line);) io.write_line(line);
+            return true;
+        });
+    }
+
+    // "genfens N seed S book PATH|None ...": opening positions for a data-generation run
+    // (app/genfens.h), one "info string genfens FEN" line each, in order with the other jobs. It
+    // runs as "bench" does, on an engine of its own (the session's cache, position and options
+    // untouched), and to its end even after "quit" or the end of the input, which is how
+    // OpenBench runs it from the command line; only "stop" ends it early.
+    void genfens(app::genfens_words words) {
+        auto read = app::read_genfens(words.text);
+        if (auto const* why = std::get_if<std::string>(&read)) {
+            io.write_diagnostic(*why);
+            return;
+        }
+        auto request = std::get<app::genfens_request>(std::move(read));
+        for (auto const& note : request.notes) io.write_diagnostic(note);
+        std::uint64_t const issued_at = bench_stops.load();
+        unfinished_benches.fetch_add(1);
+        queue_job([this, request = std::move(request), issued_at] {
+            counted_out const leaving{unfinished_benches};
+            auto const why = app::generate_fens(
+                request, [this](std::string const& fen) { io.write_line("info string genfens ", fen); },
+                [this, issued_at] { return bench_stops.load() != issued_at; });
+            if (why) io.write_diagnostic(*why);
             return true;
         });
     }
@@ -342,8 +366,8 @@ class wrapper {
     std::thread worker;
     // How many stops were requested so far; never goes back.
     std::atomic<std::uint64_t> stops{0};
-    // How many "stop" commands came (what ends a bench: a new position or game does not), and how
-    // many benches are queued or running.
+    // How many "stop" commands came (what ends a bench or a genfens run: a new position or game
+    // does not), and how many of those runs are queued or running.
     std::atomic<std::uint64_t> bench_stops{0};
     std::atomic<unsigned> unfinished_benches{0};
     vask::locked_queue<std::function<bool()>> jobs;
@@ -365,6 +389,12 @@ class wrapper {
     std::atomic<unsigned> unfinished_jobs{0};
 
   private:
+    // Counts a bench or genfens run out when its job ends, also when the run throws.
+    struct counted_out {
+        std::atomic<unsigned>& count;
+        ~counted_out() { count.fetch_sub(1); }
+    };
+
     // "go perft N": each legal move with the leaves N - 1 plies below it, then the total, as
     // testers compare move generators. No search, no "bestmove".
     void count_leaves(std::uint32_t depth) {
