@@ -41,7 +41,7 @@ struct command {
 
 // Sorted by name, byte order, for the binary search.
 template <class Adapter>
-inline constexpr std::array<command<Adapter>, 14> command_table{{
+inline constexpr std::array<command<Adapter>, 15> command_table{{
     {"bench", &call_helper<&Adapter::bench>::call},
     {"d", &call_helper<&Adapter::display>::call},
     {"debug", &call_helper<&Adapter::debug>::call},
@@ -53,6 +53,7 @@ inline constexpr std::array<command<Adapter>, 14> command_table{{
     {"position", &call_helper<&Adapter::position>::call},
     {"register", &call_helper<&Adapter::do_register>::call},
     {"setoption", &call_helper<&Adapter::setoption>::call},
+    {"spsa", &call_helper<&Adapter::spsa>::call},
     {"stop", &call_helper<&Adapter::stop>::call},
     {"uci", &call_helper<&Adapter::uci>::call},
     {"ucinewgame", &call_helper<&Adapter::ucinewgame>::call},

@@ -29,6 +29,7 @@
 #include "uci/option.h"
 #include "uci/option_table.h"
 #include "uci/position_setup.h"
+#include "uci/tunable_options.h"
 #include "vask/locked_queue.h"
 
 #include <atomic>
@@ -52,8 +53,13 @@ namespace varnel::uci {
 template <class Engine, class IO, template <class> class Options = engine_options>
 class wrapper {
   public:
-    // The option table, in the order "uci" lists it.
-    static auto const& options() { return Options<wrapper>::rows; }
+    // The option table, in the order "uci" lists it, with the tune build's options after it
+    // (uci/tunable_options.h). Made on first use: the table is a template's static member, whose
+    // initialisation has no order with others.
+    static auto const& options() {
+        static auto const all = tunable_options<wrapper>::after(Options<wrapper>::rows);
+        return all;
+    }
 
     explicit wrapper(IO io_policy) : io(io_policy) {
         // Started last: the loop uses the queue and the flags, which exist only from here on.
@@ -212,12 +218,26 @@ class wrapper {
         unfinished_benches.fetch_add(1);
         queue_job([this, request = std::move(request), issued_at] {
             counted_out const leaving{unfinished_benches};
+            auto const write = [this](std::string const& fen) {
+                io.write_line("info string genfens ", fen);
+            };
             auto const why = app::generate_fens(
-                request, [this](std::string const& fen) { io.write_line("info string genfens ", fen); },
-                [this, issued_at] { return bench_stops.load() != issued_at; });
+                request, write, [this, issued_at] { return bench_stops.load() != issued_at; });
             if (why) io.write_diagnostic(*why);
             return true;
         });
+    }
+
+    // "spsa": the search's tunable constants as OpenBench's SPSA input, one
+    // "NAME, int, default, min, max, c_end, r_end" line each (uci/tunable_options.h). Only the
+    // tune build has them as options; a normal build says so.
+    void spsa() {
+        if (!tune_build) {
+            io.write_diagnostic("This build has no tunable options: build it with make TUNE=1 or "
+                                "cmake -DMORVATH_TUNE=ON");
+            return;
+        }
+        for (auto const& line : spsa_lines()) io.write_line(line);
     }
 
     void uci() {
