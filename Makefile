@@ -4,7 +4,7 @@
 # tests, the tools and the engines users run; this file compiles the same engine from the same
 # sources with the same flags, so that its "bench" prints the same signature.
 #
-#   make -j EXE=PATH [CXX=g++|clang++] [ARCH=avx2|bmi2|base] [EVALFILE=NET]
+#   make -j EXE=PATH [CXX=g++|clang++] [ARCH=avx2|bmi2|base] [EVALFILE=NET] [TUNE=1]
 #       the engine program at PATH (default ./morvath)
 #   make -j pgo EXE=PATH ...
 #       the same, profile-guided: an instrumented build runs "bench" to record where the time
@@ -16,6 +16,8 @@
 # scripts/cpu-variant.sh decides). A compiler that builds for another processor family than x86
 # gets no processor flags at all: a portable build, ARCH "portable".
 # EVALFILE: a network file to build in instead of the one in eval/networks/.
+# TUNE=1: the tune build, whose search constants are UCI options for SPSA tuning and whose "spsa"
+# command lists them as OpenBench's SPSA input (search/search_parameters.h).
 # CXXFLAGS and LDFLAGS, when given, come after this file's own flags, so they can override them
 # (CI builds with CXXFLAGS=-O1 to check the Makefile quickly; the engine is then slower, not
 # different: its bench signature stays the same).
@@ -76,12 +78,16 @@ exe_suffix := .exe
 flags += -Wa,-muse-unaligned-vector-move
 link_flags := -static
 endif
+ifneq ($(filter 1 yes on ON,$(TUNE)),)
+flags += -DMORVATH_TUNE=1
+tune_suffix := -tune
+endif
 # Set by the pgo target for its two builds.
 profile_flags :=
 
 # One folder of objects per variant and compiler (the pgo target names its own).
 ifneq ($(origin BUILD),command line)
-BUILD := build/make-$(ARCH)-$(notdir $(lastword $(CXX)))
+BUILD := build/make-$(ARCH)-$(notdir $(lastword $(CXX)))$(tune_suffix)
 endif
 
 # The network built in: EVALFILE, or the one file in eval/networks/.

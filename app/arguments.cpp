@@ -12,7 +12,7 @@ namespace varnel::app {
 
 namespace {
 
-constexpr std::string_view usage = "usage: morvath [bench [DEPTH]]";
+constexpr std::string_view usage = "usage: morvath [bench [DEPTH] | COMMAND...]";
 
 } // namespace
 
@@ -27,8 +27,7 @@ std::optional<unsigned> read_bench_depth(std::string_view text) {
 command read_arguments(std::span<std::string_view const> arguments) {
     if (arguments.empty()) return protocol_command{};
     if (arguments[0] != "bench")
-        return argument_error{"unknown argument '" + std::string(arguments[0]) + "'; " +
-                              std::string(usage)};
+        return protocol_command{std::vector<std::string>(arguments.begin(), arguments.end())};
     if (arguments.size() > 2)
         return argument_error{"too many arguments after bench; " + std::string(usage)};
     if (arguments.size() == 1) return bench_command{};
@@ -37,10 +36,7 @@ command read_arguments(std::span<std::string_view const> arguments) {
                           "' is not a number from 1 to " + std::to_string(max_ply)};
 }
 
-std::optional<int> run_arguments(int argc, char const* const* argv) {
-    std::vector<std::string_view> const arguments(argv + 1, argv + argc);
-    auto const what = read_arguments(arguments);
-    if (std::holds_alternative<protocol_command>(what)) return std::nullopt;
+int run_command(std::variant<bench_command, argument_error> const& what) {
     if (auto const* error = std::get_if<argument_error>(&what)) {
         std::fprintf(stderr, "%s\n", error->message.c_str());
         return 2;

@@ -163,6 +163,25 @@ std::string bounded_command_line(std::string_view line) {
         if (auto const value = app::read_bench_depth(depth))
             return "bench " + std::to_string(std::min(*value, bench_depth_cap));
     }
+    if (command == "genfens") {
+        // A count that reads as more than the cap is lowered to it, one that does not read is
+        // kept (its refusal is exercised too); the other words go as they came, in pairs, but
+        // for the book's. The node limit comes last, where it overrides any other.
+        std::string count;
+        words >> count;
+        std::uint64_t n = 0;
+        auto const [end, error] = std::from_chars(count.data(), count.data() + count.size(), n);
+        bool const too_many =
+            error == std::errc::result_out_of_range ||
+            (error == std::errc() && end != count.data() && n > genfens_count_cap);
+        std::string bounded = "genfens " + (too_many ? std::to_string(genfens_count_cap) : count);
+        for (std::string name, value; words >> name;) {
+            value.clear();
+            words >> value;
+            if (name != "book") bounded += " " + name + " " + value;
+        }
+        return bounded + " nodes " + std::to_string(search_node_cap);
+    }
     if (command == "setoption") {
         // A cache of up to 4096 MiB would exceed the fuzzer's memory limit after a few inputs,
         // and every "ucinewgame" clears the whole cache; up to hash_cap_mb MiB every path of the

@@ -34,12 +34,15 @@ struct command_summary {
 command_summary run_command_input(std::string_view input);
 
 // The line the session really sends for an input line: every "go" searches at most
-// search_node_cap nodes, "bench" runs to depth bench_depth_cap at most and "setoption name Hash"
-// asks for at most hash_cap_mb MiB, so that any input finishes quickly and within the fuzzer's
-// memory limit. Other lines are left as they are.
+// search_node_cap nodes, "bench" runs to depth bench_depth_cap at most, "genfens" draws at most
+// genfens_count_cap positions with searches of search_node_cap nodes and no book (which could
+// name any file, a device without end among them), and "setoption name Hash" asks for at most
+// hash_cap_mb MiB, so that any input finishes quickly and within the fuzzer's memory limit.
+// Other lines are left as they are.
 std::string bounded_command_line(std::string_view line);
 inline constexpr unsigned search_node_cap = 300;
 inline constexpr unsigned bench_depth_cap = 2;
+inline constexpr unsigned genfens_count_cap = 2;
 inline constexpr int hash_cap_mb = 16;
 
 // Empty when the session kept the protocol's promises: one "readyok" per "isready", one "uciok"

@@ -194,6 +194,10 @@ move morvath::search(control_t ctl, search_settings const& settings) {
     answer_pv.clear();
     cache.new_search();
     control.use_cache(cache); // it may have been resized since the last search
+#if MORVATH_TUNE
+    control.use_parameters(parameters);
+    helpers.use_parameters(parameters);
+#endif
     move_list allowed = allowed_root_moves(board, settings.search_moves);
 
     // Tablebases: the nodes probe them within the limit, and a root they hold searches only the

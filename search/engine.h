@@ -93,6 +93,12 @@ class morvath {
     // Whether the reports give the chances of a win, a draw and a loss ("UCI_ShowWDL").
     bool show_wdl = false;
 
+#if MORVATH_TUNE
+    // The search's constants as the tune build's options set them; every thread takes them at
+    // the start of each search (search/search_parameters.h).
+    search_parameters parameters;
+#endif
+
     // Searches the current board within the limits of `settings`, reporting to the control's
     // sink, and returns the move to play (the zero move when there is none). In search/driver.cpp.
     move search(control_t control, search_settings const& settings);

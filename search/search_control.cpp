@@ -4,15 +4,27 @@
 #include <cmath>
 
 namespace varnel {
-default_search_control::default_search_control() {
+default_search_control::default_search_control() { make_late_move_reductions(); }
+
+#if MORVATH_TUNE
+void default_search_control::use_parameters(search_parameters const& values) {
+    bool const reductions_changed =
+        values.reduction_base_x100 != parameters.reduction_base_x100 ||
+        values.reduction_divisor_x100 != parameters.reduction_divisor_x100;
+    parameters = values;
+    if (reductions_changed) make_late_move_reductions();
+}
+#endif
+
+void default_search_control::make_late_move_reductions() {
     for (int d = 0; d < 64; ++d)
         for (int k = 0; k < 64; ++k)
             late_move_reductions[d][k] =
                 d == 0 || k == 0
                     ? 0
-                    : std::uint8_t(std::max(0.0, parameters.reduction_base +
+                    : std::uint8_t(std::max(0.0, parameters.reduction_base() +
                                                      std::log(d) * std::log(k) /
-                                                         parameters.reduction_divisor));
+                                                         parameters.reduction_divisor()));
 }
 
 void default_search_control::store(chessboard const& board, int score, move best,

@@ -43,6 +43,11 @@ class default_search_control {
     // give by [depth][move number], both capped at 63.
     search_parameters parameters;
     std::array<std::array<std::uint8_t, 64>, 64> late_move_reductions;
+#if MORVATH_TUNE
+    // The tune build's values for the next search, the reductions made afresh when their
+    // fractions changed. Between searches only.
+    void use_parameters(search_parameters const& values);
+#endif
 
     // The ordering tables (history, killer_moves) and the per-ply stack (static_evals,
     // move_counts, and pv_table below).
@@ -240,6 +245,8 @@ class default_search_control {
     }
 
   private:
+    void make_late_move_reductions();
+
     // A copy of the shared cache's array address and size, on a cache line of its own: every
     // probe reads it, and it must not sit next to the counters this thread writes at every node,
     // nor be read from the owner's memory next to what another thread writes.

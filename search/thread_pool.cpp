@@ -98,6 +98,15 @@ void thread_pool::start(chessboard const& board, move_list const& root_moves,
     }
 }
 
+#if MORVATH_TUNE
+void thread_pool::use_parameters(search_parameters const& values) {
+    for (auto& h : helpers) {
+        std::lock_guard lock(h->mutex);
+        h->control->use_parameters(values);
+    }
+}
+#endif
+
 void thread_pool::clear_history() {
     for (auto& h : helpers) {
         std::lock_guard lock(h->mutex);

@@ -39,6 +39,11 @@ class thread_pool {
     void start(chessboard const& board, move_list const& root_moves, unsigned last_pass,
                transposition_cache& cache,
                default_search_control::tablebase_use_t const& tablebases);
+#if MORVATH_TUNE
+    // Hands the tune build's values to every helper (search_control::use_parameters). Idle
+    // helpers only: between searches.
+    void use_parameters(search_parameters const& values);
+#endif
     // Forgets what every helper's ordering learnt (search_control::clear_history). Idle helpers
     // only: between searches.
     void clear_history();

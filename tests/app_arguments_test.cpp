@@ -2,25 +2,29 @@
 // report lines, and the real program started with arguments (output, diagnostics, exit status).
 #include "app/arguments.h"
 #include "app/bench_report.h"
+#include "engine_program.h"
 #include "search/bench.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace varnel::app {
 namespace {
 
-// What a list of arguments reads as: "protocol", "bench D" or "error".
+// What a list of arguments reads as: "protocol" (standard input), "lines A|B|…" (the arguments
+// as protocol lines), "bench D" or "error".
 std::string reading(std::vector<std::string_view> const& arguments) {
     auto const what = read_arguments(arguments);
-    if (std::holds_alternative<protocol_command>(what)) return "protocol";
+    if (auto const* session = std::get_if<protocol_command>(&what)) {
+        if (session->lines.empty()) return "protocol";
+        std::string shown = "lines ";
+        for (auto const& line : session->lines)
+            shown += (&line == &session->lines[0] ? "" : "|") + line;
+        return shown;
+    }
     if (auto const* bench = std::get_if<bench_command>(&what))
         return "bench " + std::to_string(bench->depth);
     EXPECT_FALSE(std::get<argument_error>(what).message.empty());
@@ -46,10 +50,14 @@ TEST(Arguments, ReadFromTable) {
         {{"bench", ""}, "error"},
         {{"bench", "99999999999999999999"}, "error"},
         {{"bench", "4", "1"}, "error"},
-        {{"Bench"}, "error"},
-        {{"frobnicate"}, "error"},
-        {{"--help"}, "error"},
-        {{"uci"}, "error"},
+        {{"bench", "4", "quit"}, "error"}, // "bench" keeps its own reading
+        // Anything else is protocol lines, whole and in order.
+        {{"Bench"}, "lines Bench"},
+        {{"frobnicate"}, "lines frobnicate"},
+        {{"uci"}, "lines uci"},
+        {{"genfens 10 seed 7 book None", "quit"}, "lines genfens 10 seed 7 book None|quit"},
+        {{"setoption name Hash value 8", "bench 2"}, "lines setoption name Hash value 8|bench 2"},
+        {{""}, "lines "},
     };
     for (auto const& c : cases) {
         std::string shown;
@@ -59,9 +67,6 @@ TEST(Arguments, ReadFromTable) {
 }
 
 TEST(Arguments, ErrorNamesTheArgument) {
-    std::vector<std::string_view> const unknown = {"frobnicate"};
-    EXPECT_NE(std::get<argument_error>(read_arguments(unknown)).message.find("frobnicate"),
-              std::string::npos);
     std::vector<std::string_view> const depth = {"bench", "x7"};
     EXPECT_NE(std::get<argument_error>(read_arguments(depth)).message.find("x7"),
               std::string::npos);
@@ -96,34 +101,7 @@ TEST(BenchReport, LinesFromTable) {
     }
 }
 
-struct run_result {
-    int status = -1;
-    std::string output, diagnostics;
-};
-
-std::string contents(std::string const& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs the engine program of this build with `arguments`, standard input empty.
-run_result run_engine(std::string const& arguments) {
-    std::string program;
-    for (char const* variant : {"avx2", "bmi2", "base"}) {
-        program = std::string(MORVATH_BIN_DIR) + "/morvath-" + variant;
-        if (std::ifstream(program)) break;
-    }
-    // Files of this test's own: ctest runs the tests of this program side by side.
-    std::string const base = testing::TempDir() + "arguments_" +
-                             testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::string const out = base + "_out.txt";
-    std::string const err = base + "_err.txt";
-    int const raw =
-        std::system((program + " " + arguments + " </dev/null >" + out + " 2>" + err).c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents(out), contents(err)};
-}
+using varnel::testing::run_engine;
 
 TEST(EngineProgram, BenchArgumentPrintsTheSignatureAndTheFrameworkLine) {
     auto const run = run_engine("bench 4");
@@ -155,15 +133,37 @@ TEST(EngineProgram, BadArgumentsAreRefusedWithStatusTwo) {
         {"bench x", "'x'"},
         {"bench 0", "'0'"},
         {"bench 4 4", "too many"},
-        {"frobnicate", "'frobnicate'"},
+        {"frobnicate", "'frobnicate'"}, // an unknown command, once the lines are run
+        {"isready frobnicate", "'frobnicate'"},
     };
     for (auto const& c : cases) {
         auto const run = run_engine(c.arguments);
         EXPECT_EQ(run.status, 2) << c.arguments;
-        EXPECT_EQ(run.output, "") << c.arguments; // nothing an interface could take for a reply
+        // Nothing an interface could take for a reply, but for the lines before the unknown one.
+        EXPECT_EQ(run.output, c.arguments == "isready frobnicate" ? "readyok\n" : "")
+            << c.arguments;
         EXPECT_NE(run.diagnostics.find(c.diagnostic_names), std::string::npos)
             << c.arguments << ": " << run.diagnostics;
     }
+}
+
+// The arguments run as protocol lines, in order, and the program ends after the last (here
+// without "quit", which the end of the lines stands for) with status 0. As after a "quit", a
+// bench still runs to its end.
+TEST(EngineProgram, ArgumentsRunAsProtocolLines) {
+    auto const run = run_engine("uci 'bench 2'", "isready\n"); // standard input is not read
+    EXPECT_EQ(run.status, 0) << run.diagnostics;
+    auto const uciok = run.output.find("uciok\n");
+    auto const bench = run.output.find("positions 40 depth 2 ");
+    ASSERT_NE(uciok, std::string::npos) << run.output;
+    ASSERT_NE(bench, std::string::npos) << run.output;
+    EXPECT_LT(uciok, bench);
+    EXPECT_EQ(run.output.find("readyok"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" nodes "), std::string::npos) << run.output;
+    // A "quit" ends them: the lines after it are not run.
+    auto const quit = run_engine("isready quit isready");
+    EXPECT_EQ(quit.status, 0);
+    EXPECT_EQ(quit.output, "readyok\n");
 }
 
 } // namespace

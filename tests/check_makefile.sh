@@ -8,15 +8,18 @@
 # and the baseline engine must hold none of the newer processors' instructions
 # (tests/check_instructions.sh). With g++ it also checks that a second make compiles nothing, that
 # another network path (EVALFILE) rebuilds only the network's object, and that a missing network
-# stops the build with a message naming it. The builds pass CXXFLAGS=-O1 (OPT=... overrides it): the
+# stops the build with a message naming it, and builds the tune build (TUNE=1), whose signature
+# at the defaults is the same and whose options and "spsa" lines tests/check_tune_build.sh checks.
+# The builds pass CXXFLAGS=-O1 (OPT=... overrides it): the
 # Makefile, the compilers and the sources are what is checked here, and an optimised compile of each
 # would double the time; the signature does not depend on it.
+# JOBS=N limits make to N jobs (default: one per core).
 #   tests/check_makefile.sh [DATA_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 data=${1:-$root/tests/data}
 expected=$(tr -d '[:space:]' < "$data/bench.txt")
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 opt=${OPT:--O1}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -70,6 +73,10 @@ if build gcc EXE="$work/morvath-gcc" CXX=g++; then
       fail "EVALFILE compiled $(compiles gcc-evalfile) objects, not the network's alone"
     fi
     check_bench "$work/morvath-evalfile"
+  }
+  build gcc-tune EXE="$work/morvath-tune" CXX=g++ TUNE=1 && {
+    check_bench "$work/morvath-tune"
+    bash "$root/tests/check_tune_build.sh" "$work/morvath-tune" || status=1
   }
   if make -C "$src" EXE="$work/none" CXX=g++ CXXFLAGS="$opt" EVALFILE="$work/missing.mvnn" >"$work/missing.log" 2>&1; then
     fail "make with a missing EVALFILE succeeded"

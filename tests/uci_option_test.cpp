@@ -43,7 +43,8 @@ TEST(OptionDescription, TheEngineDeclaresItsOptionsInTheOrderTheyCame) {
         list.push_back(row.description);
         EXPECT_NE(row.apply, nullptr) << row.description.name; // each does something
     }
-    ASSERT_EQ(list.size(), 15u);
+    // The tune build lists its options after these (uci/tunable_options.h).
+    ASSERT_EQ(list.size(), 15u + (tune_build ? tunable_parameters.size() : 0));
     EXPECT_EQ(describe_option(list[0]), "option name Hash type spin default 32 min 0 max 4096");
     EXPECT_EQ(describe_option(list[1]),
               "option name Move Overhead type spin default 0 min 0 max 5000");

@@ -156,7 +156,21 @@ TEST(Wrapper, AnswersAtOnceWhileASearchRuns) {
     a.uci();
     a.debug(debug_setting::on);
     a.do_register();
-    EXPECT_EQ(log.output_lines(),
+    // The tune build's options come last, before "uciok" (uci/tunable_options.h).
+    auto const tunable = [] {
+        lines options;
+        if (tune_build)
+            for (auto const& p : tunable_parameters)
+                options.push_back("option name " + std::string(p.name) + " type spin default " +
+                                  std::to_string(p.value) + " min " + std::to_string(p.min) +
+                                  " max " + std::to_string(p.max));
+        return options;
+    }();
+    auto shown = log.output_lines();
+    ASSERT_GE(shown.size(), tunable.size() + 1);
+    EXPECT_EQ(lines(shown.end() - 1 - std::ptrdiff_t(tunable.size()), shown.end() - 1), tunable);
+    shown.erase(shown.end() - 1 - std::ptrdiff_t(tunable.size()), shown.end() - 1);
+    EXPECT_EQ(shown,
               (lines{"readyok", "id name morvath v0.1", "id author Tavrin",
                      "option name Hash type spin default 32 min 0 max 4096",
                      "option name Move Overhead type spin default 0 min 0 max 5000",

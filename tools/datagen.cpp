@@ -18,9 +18,9 @@
 // A run with --out can be interrupted and started again with the same settings: FILE.progress
 // records the games written and the file's length after them, and a new run cuts the file back
 // to that length and goes on from the next game, up to --games in all.
-#include "board/fen.h"
 #include "number_argument.h"
 #include "search/engine.h"
+#include "tuning/opening_book.h"
 #include "tuning/self_play.h"
 
 #include <algorithm>
@@ -36,7 +36,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -122,25 +121,6 @@ bool write_progress(options const& o, progress_t const& p) {
     return !error;
 }
 
-// The first four fields of each line that reads as a position.
-std::vector<chessboard> read_book(std::string const& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read " + path;
-        return {};
-    }
-    std::vector<chessboard> positions;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string fen, word;
-        for (int i = 0; i < 4 && words >> word; ++i) fen += (i ? " " : "") + word;
-        auto parsed = read_fen(fen);
-        if (auto* board = std::get_if<chessboard>(&parsed)) positions.push_back(*board);
-    }
-    if (positions.empty()) error = "no position in " + path;
-    return positions;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -183,12 +163,12 @@ int main(int argc, char** argv) {
 
     std::vector<chessboard> book;
     if (!o.book.empty()) {
-        std::string error;
-        book = read_book(o.book, error);
-        if (book.empty()) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+        auto read = tuning::read_book(o.book);
+        if (auto const* why = std::get_if<std::string>(&read)) {
+            std::fprintf(stderr, "%s\n", why->c_str());
             return 1;
         }
+        book = std::move(std::get<std::vector<chessboard>>(read));
     }
     if (o.binary && o.out.empty()) {
         std::fprintf(stderr, "--format binary needs --out FILE\n");

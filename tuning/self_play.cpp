@@ -46,7 +46,44 @@ bool random_line(chessboard& board, unsigned plies, std::mt19937_64& rng) {
     return !board.list_moves().empty();
 }
 
+// One search of the engine with the settings' node limits: its move and the score of its last
+// whole pass. `stops` is the stop count the soft limit raises.
+std::pair<move, search_score> search_once(engine::morvath& engine,
+                                          self_play_settings const& settings,
+                                          chessboard const& position,
+                                          std::atomic<std::uint64_t>& stops) {
+    search_settings limits;
+    limits.nodes = settings.nodes;
+    engine.board = position;
+    engine.has_position = true;
+    score_keeper keeper;
+    keeper.stops = &stops;
+    keeper.soft_nodes = settings.soft_nodes;
+    std::uint64_t const issued = stops.load();
+    move const best = engine.search(engine::control_t{{&stops, issued}, &keeper}, limits);
+    return {best, keeper.score};
+}
+
 } // namespace
+
+drawn_opening draw_opening(engine::morvath& engine, self_play_settings const& settings,
+                           chessboard const& start, std::mt19937_64& rng) {
+    std::atomic<std::uint64_t> stops{0};
+    drawn_opening drawn{start};
+    unsigned const plies =
+        settings.random_plies + (settings.extra_random_plies ? unsigned(rng() % 2) : 0u);
+    // A random line that ends the game (a quick mate or stalemate), or leaves one side far ahead,
+    // is drawn again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        drawn.board = start;
+        if (!random_line(drawn.board, plies, rng)) continue;
+        if (settings.opening_margin == 0) return {std::move(drawn.board), true};
+        auto const [best, score] = search_once(engine, settings, drawn.board, stops);
+        if (score.seen && !score.mate && std::abs(score.value) <= settings.opening_margin)
+            return {std::move(drawn.board), true};
+    }
+    return drawn;
+}
 
 // Neighbouring (seed, index) pairs go to unrelated generator states.
 std::uint64_t game_seed(std::uint64_t seed, std::uint64_t index) {
@@ -80,32 +117,7 @@ game_record play_game(engine::morvath& engine, self_play_settings const& setting
         start.setup(start_position_fen);
     engine.forget();
     std::atomic<std::uint64_t> stops{0};
-    search_settings limits;
-    limits.nodes = settings.nodes;
-    // One search of the engine: its move and the score of its last whole pass.
-    auto const search = [&](chessboard const& position) {
-        engine.board = position;
-        engine.has_position = true;
-        score_keeper keeper;
-        keeper.stops = &stops;
-        keeper.soft_nodes = settings.soft_nodes;
-        std::uint64_t const issued = stops.load();
-        move const best = engine.search(engine::control_t{{&stops, issued}, &keeper}, limits);
-        return std::pair{best, keeper.score};
-    };
-
-    chessboard board = start;
-    unsigned const plies =
-        settings.random_plies + (settings.extra_random_plies ? unsigned(rng() % 2) : 0u);
-    // A random line that ends the game (a quick mate or stalemate), or leaves one side far ahead,
-    // is drawn again.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        board = start;
-        if (!random_line(board, plies, rng)) continue;
-        if (settings.opening_margin == 0) break;
-        auto const [best, score] = search(board);
-        if (score.seen && !score.mate && std::abs(score.value) <= settings.opening_margin) break;
-    }
+    chessboard board = draw_opening(engine, settings, start, rng).board;
     engine.forget();
 
     game_record game;
@@ -142,7 +154,7 @@ game_record play_game(engine::morvath& engine, self_play_settings const& setting
             break;
         }
 
-        auto [best, score] = search(board);
+        auto [best, score] = search_once(engine, settings, board, stops);
         if (std::find(moves.begin(), moves.end(), best) == moves.end()) best = moves[0];
         int const white_score = us == white ? score.value : -score.value;
 

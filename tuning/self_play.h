@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,20 @@ struct game_record {
 
 // The random generator's seed of game `index`.
 std::uint64_t game_seed(std::uint64_t seed, std::uint64_t index);
+
+// An opening drawn for a game: `start` followed by settings.random_plies random legal moves (one
+// more in half of them with extra_random_plies, that choice drawn first), each drawn from `rng`.
+// A line that runs into a position without moves is drawn again, and with an opening_margin so
+// is one that a search on `engine` (settings.nodes and soft_nodes, its cache kept from one
+// search to the next) scores as a mate or beyond the margin. After 100 draws the last stands.
+// morvath-datagen's games and the protocol's "genfens" both start from these, so the two cannot
+// drift apart.
+struct drawn_opening {
+    chessboard board;
+    bool accepted = false; // false when the last draw stands though it failed the test
+};
+drawn_opening draw_opening(engine::morvath& engine, self_play_settings const& settings,
+                           chessboard const& start, std::mt19937_64& rng);
 
 // Plays game `index` from `opening` (or the start position) with `engine`, whose cache it clears.
 game_record play_game(engine::morvath& engine, self_play_settings const& settings,

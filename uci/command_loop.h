@@ -3,6 +3,7 @@
 // commands, the rest of the line handed to the command as its argument.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -40,17 +41,19 @@ struct command {
 
 // Sorted by name, byte order, for the binary search.
 template <class Adapter>
-inline constexpr std::array<command<Adapter>, 13> command_table{{
+inline constexpr std::array<command<Adapter>, 15> command_table{{
     {"bench", &call_helper<&Adapter::bench>::call},
     {"d", &call_helper<&Adapter::display>::call},
     {"debug", &call_helper<&Adapter::debug>::call},
     {"eval", &call_helper<&Adapter::show_evaluation>::call},
+    {"genfens", &call_helper<&Adapter::genfens>::call},
     {"go", &call_helper<&Adapter::go>::call},
     {"isready", &call_helper<&Adapter::isready>::call},
     {"ponderhit", &call_helper<&Adapter::ponderhit>::call},
     {"position", &call_helper<&Adapter::position>::call},
     {"register", &call_helper<&Adapter::do_register>::call},
     {"setoption", &call_helper<&Adapter::setoption>::call},
+    {"spsa", &call_helper<&Adapter::spsa>::call},
     {"stop", &call_helper<&Adapter::stop>::call},
     {"uci", &call_helper<&Adapter::uci>::call},
     {"ucinewgame", &call_helper<&Adapter::ucinewgame>::call},
@@ -67,10 +70,12 @@ constexpr bool is_sorted_by_name(Table const& table) {
 // Reads and runs commands until "quit" or the end of the input, then destroys the adapter, which
 // stops a running search and waits for the worker. The end of the input counts as "quit": an
 // interface that died must not leave the engine running without anyone to read its replies.
+// Gives the number of lines whose command was unknown.
 template <class Adapter, class IO>
-void run_cli(IO io) {
+std::size_t run_cli(IO io) {
     auto const& table = detail::command_table<Adapter>;
     static_assert(detail::is_sorted_by_name(detail::command_table<Adapter>));
+    std::size_t unknown = 0;
     Adapter adapter(io);
     while (auto const line = io.input()) {
         std::istringstream words(*line);
@@ -82,9 +87,12 @@ void run_cli(IO io) {
                              [](auto const& entry, std::string_view w) { return entry.name < w; });
         if (found != table.end() && found->name == word)
             found->handler(adapter, words);
-        else
+        else {
             io.write_diagnostic("Unknown command '", word, "' ;_;");
+            ++unknown;
+        }
     }
+    return unknown;
 }
 
 } // namespace varnel::uci

@@ -21,6 +21,7 @@
 //   EvalFile       the evaluation network to use: a file the trainer wrote, or "<built-in>"; a
 //                  file that is no network of ours is refused with a diagnostic and the network
 //                  in use stays.
+// The tune build lists one spin option per search constant after these (uci/tunable_options.h).
 // Every other option changes the engine, in a job that holds the engine lock.
 #include "eval/active_network.h"
 #include "search/strength_limit.h"

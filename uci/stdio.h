@@ -6,19 +6,32 @@
 // It lives in a header rather than beside the command loop because the search writes its "info"
 // lines through it and its tests include it too; the mutexes are inline statics so that the
 // whole program shares one of each.
+#include <cstddef>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varnel::uci {
 
 class stdio {
   public:
+    stdio() = default;
+    // A console that reads these lines instead of standard input, and then its end: the
+    // program's arguments run as commands (app/arguments.h).
+    explicit stdio(std::vector<std::string> lines)
+        : script(std::make_shared<std::vector<std::string>>(std::move(lines))) {}
+
     // The next line without its line end, or nothing once standard input has ended. An interface
     // that ends its lines with "\r\n" gets them read as with "\n": words split at the '\r'
     // anyway, but the name of a "setoption" runs to the end of the line and would keep it.
-    static std::optional<std::string> input() {
+    std::optional<std::string> input() {
+        if (script) {
+            if (script_read == script->size()) return std::nullopt;
+            return (*script)[script_read++];
+        }
         static std::string str;
         std::lock_guard lock(input_mutex);
         if (!std::getline(std::cin, str, std::cin.widen('\n'))) return std::nullopt;
@@ -49,6 +62,12 @@ class stdio {
 
     inline static std::mutex input_mutex;
     inline static std::mutex output_mutex;
+
+  private:
+    // The lines in place of standard input, shared by the copies of this console (only the
+    // command loop's reads them), and how many were read.
+    std::shared_ptr<std::vector<std::string> const> script;
+    std::size_t script_read = 0;
 };
 
 } // namespace varnel::uci

@@ -14,6 +14,7 @@
 #include "search/engine.h"
 #include "app/arguments.h"
 #include "app/bench_report.h"
+#include "app/genfens.h"
 #include "search/bench.h"
 #include "board/fen.h"
 #include "eval/active_network.h"
@@ -28,6 +29,7 @@
 #include "uci/option.h"
 #include "uci/option_table.h"
 #include "uci/position_setup.h"
+#include "uci/tunable_options.h"
 #include "vask/locked_queue.h"
 
 #include <atomic>
@@ -52,8 +54,13 @@ namespace varnel::uci {
 template <class Engine, class IO, template <class> class Options = engine_options>
 class wrapper {
   public:
-    // The option table, in the order "uci" lists it.
-    static auto const& options() { return Options<wrapper>::rows; }
+    // The option table, in the order "uci" lists it, with the tune build's options after it
+    // (uci/tunable_options.h). Made on first use: the table is a template's static member, whose
+    // initialisation has no order with others.
+    static auto const& options() {
+        static auto const all = tunable_options<wrapper>::after(Options<wrapper>::rows);
+        return all;
+    }
 
     explicit wrapper(IO io_policy) : io(io_policy) {
         // Started last: the loop uses the queue and the flags, which exist only from here on.
@@ -194,6 +201,43 @@ class wrapper {
             for (std::string line; std::getline(report, line);) io.write_line(line);
             return true;
         });
+    }
+
+    // "genfens N seed S book PATH|None ...": opening positions for a data-generation run
+    // (app/genfens.h), one "info string genfens FEN" line each, in order with the other jobs. It
+    // runs as "bench" does, on an engine of its own (the session's cache, position and options
+    // untouched), and to its end even after "quit" or the end of the input, which is how
+    // OpenBench runs it from the command line; only "stop" ends it early.
+    void genfens(app::genfens_words words) {
+        auto read = app::read_genfens(words.text);
+        if (auto const* why = std::get_if<std::string>(&read)) {
+            io.write_diagnostic(*why);
+            return;
+        }
+        auto request = std::get<app::genfens_request>(std::move(read));
+        for (auto const& note : request.notes) io.write_diagnostic(note);
+        std::uint64_t const issued_at = bench_stops.load();
+        queue_job([this, request = std::move(request), issued_at] {
+            auto const write = [this](std::string const& fen) {
+                io.write_line("info string genfens ", fen);
+            };
+            auto const why = app::generate_fens(
+                request, write, [this, issued_at] { return bench_stops.load() != issued_at; });
+            if (why) io.write_diagnostic(*why);
+            return true;
+        });
+    }
+
+    // "spsa": the search's tunable constants as OpenBench's SPSA input, one
+    // "NAME, int, default, min, max, c_end, r_end" line each (uci/tunable_options.h). Only the
+    // tune build has them as options; a normal build says so.
+    void spsa() {
+        if (!tune_build) {
+            io.write_diagnostic("This build has no tunable options: build it with make TUNE=1 or "
+                                "cmake -DMORVATH_TUNE=ON");
+            return;
+        }
+        for (auto const& line : spsa_lines()) io.write_line(line);
     }
 
     void uci() {
@@ -355,8 +399,8 @@ class wrapper {
     std::thread worker;
     // How many stops were requested so far; never goes back.
     std::atomic<std::uint64_t> stops{0};
-    // How many "stop" commands came: what ends a bench or a perft (a new position or game does
-    // not). A perft also ends when the adapter goes ("quit", the end of the input).
+    // How many "stop" commands came: what ends a bench, a genfens run or a perft (a new position
+    // or game does not). A perft also ends when the adapter goes ("quit", the end of the input).
     std::atomic<std::uint64_t> bench_stops{0};
     std::atomic<bool> quitting{false};
     vask::locked_queue<std::function<bool()>> jobs;
