@@ -82,7 +82,7 @@ void default_search_control::order_moves(move_list& moves, chessboard const& boa
 
     // Every quiet move but the killers is keyed now, wherever it stands: the sort's keys are
     // distinct (each holds its move), so their order does not depend on the list's.
-    order.killers = killer_moves[ply];
+    order.killers = stack[ply].killers;
     order.quiet_count = key_quiet_moves(rest, moves.end(), order.killers, *this, board, ply,
                                         *piece_square_tables, order.keys);
 }

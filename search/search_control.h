@@ -1,8 +1,8 @@
 #pragma once
 // Everything one searching thread keeps between nodes and between searches, in five groups: the
-// constant tuning tables, the ordering tables (history and killers), the per-ply stack (static
-// scores, move counts, principal variations), the caches (its view of the shared transposition
-// cache, and its own evaluation cache) and the counters.
+// constant tuning tables, the ordering tables (history), the per-ply state (the search stack and
+// the principal variations), the caches (its view of the shared transposition cache, and its own
+// evaluation cache) and the counters.
 #include "board/chessboard.h"
 #include "board/types.h"
 #include "dorn/fixed_capacity_vector.h"
@@ -12,6 +12,7 @@
 #include "search/history.h"
 #include "search/scores.h"
 #include "search/search_parameters.h"
+#include "search/search_stack.h"
 #include "search/transposition_cache.h"
 
 #include <array>
@@ -44,18 +45,15 @@ class default_search_control {
     search_parameters parameters;
     std::array<std::array<std::uint8_t, 64>, 64> late_move_reductions;
 
-    // The ordering tables (history, killer_moves) and the per-ply stack (static_evals,
-    // move_counts, and pv_table below).
-    quiet_history history; // search/history.h
+    // The ordering tables (search/history.h); the killers are kept per ply, in the stack below.
+    quiet_history history;
     continuation_history continuations;
-    // The move played at each ply of the line, as a continuation_history row index (no_move for
-    // a null move): the rows a node reads are those of plies ply - 1 and ply - 2.
-    std::array<int, max_ply> played{};
-    // A quiet move's ordering score at `ply`: its history and both continuation scores.
+    // A quiet move's ordering score at `ply`: its history and both continuation scores, of the
+    // rows of the moves played at plies ply - 1 and ply - 2.
     int quiet_score(side s, piece_type p, square to, unsigned ply) const {
         int const piece = coloured_piece(s, p);
-        int const one = ply >= 1 ? played[ply - 1] : continuation_history::no_move;
-        int const two = ply >= 2 ? played[ply - 2] : continuation_history::no_move;
+        int const one = ply >= 1 ? stack[ply - 1].played : continuation_history::no_move;
+        int const two = ply >= 2 ? stack[ply - 2].played : continuation_history::no_move;
         return history.get(s, p, to) + continuations.at(one)[piece][to] +
                continuations.at(two)[piece][to];
     }
@@ -63,8 +61,10 @@ class default_search_control {
     void reward_quiet(side s, piece_type p, square to, unsigned ply, int bonus) {
         int const piece = coloured_piece(s, p);
         history.update(s, p, to, bonus);
-        if (ply >= 1) apply_history_bonus(continuations.at(played[ply - 1])[piece][to], bonus);
-        if (ply >= 2) apply_history_bonus(continuations.at(played[ply - 2])[piece][to], bonus);
+        if (ply >= 1)
+            apply_history_bonus(continuations.at(stack[ply - 1].played)[piece][to], bonus);
+        if (ply >= 2)
+            apply_history_bonus(continuations.at(stack[ply - 2].played)[piece][to], bonus);
     }
     correction_history corrections; // search/history.h
     std::size_t correction_index(chessboard const& board) const {
@@ -76,9 +76,9 @@ class default_search_control {
         int const v = raw + corrections.correction(index, to_move);
         return std::clamp(v, -tablebase_band_low + 1, tablebase_band_low - 1);
     }
-    std::array<int, max_ply> static_evals{};
-    std::array<unsigned, max_ply> move_counts{};
-    std::array<std::array<move, 2>, max_ply> killer_moves{};
+    // The per-ply record of the line being searched (search/search_stack.h), and the principal
+    // variations below.
+    std::array<search_stack_entry, max_ply> stack{};
 
     // Static scores by position key: static_eval is const but fills it.
     mutable evaluation_cache evaluations;

@@ -75,7 +75,7 @@ TEST_F(ordering_test, ZeroCacheMoveMovesNothing) {
 
 TEST_F(ordering_test, KillersThenPromotionsThenHistory) {
     auto const board = board_from(fixture);
-    control->killer_moves[3] = {legal_move(board, "e1f2"), legal_move(board, "h1h3")};
+    control->stack[3].killers = {legal_move(board, "e1f2"), legal_move(board, "h1h3")};
     control->history.update(white, rook, move_to(legal_move(board, "h1h2")), 900);
     control->history.update(white, queen, move_to(legal_move(board, "d1d3")), 500);
     auto const order = ordered(board, 3);
@@ -107,17 +107,17 @@ TEST_F(ordering_test, ContinuationHistoryFollowsTheEarlierMoves) {
     // h1h2 has more plain history than d1d3 will get (3000 against 2000), less than d1d3's sum
     // with its two continuation scores.
     control->history.update(white, rook, rook_h2, 3000);
-    control->played[2] = knight_to_b5;
+    control->stack[2].played = knight_to_b5;
     control->reward_quiet(white, queen, queen_d3, 3, 2000); // its history and both earlier rows
     std::size_t const first_quiet = 3 + 4;                   // good captures, promotions
     EXPECT_EQ(ordered(board, 3)[first_quiet], "d1d3");
-    control->played[2] = other;
-    control->played[1] = other;
+    control->stack[2].played = other;
+    control->stack[1].played = other;
     // Only its plain history (and the row two plies back, now elsewhere) is left: h1h2 leads.
     EXPECT_EQ(ordered(board, 3)[first_quiet], "h1h2");
     EXPECT_EQ(control->quiet_score(white, queen, queen_d3, 3), control->history.get(white, queen, queen_d3));
     // Two plies on, the same earlier move counts through the second row.
-    control->played[2] = knight_to_b5;
+    control->stack[2].played = knight_to_b5;
     EXPECT_GT(control->quiet_score(white, queen, queen_d3, 4),
               control->history.get(white, queen, queen_d3));
     control->clear_history();
@@ -139,7 +139,7 @@ TEST_F(ordering_test, LosingCapturesComeLast) {
 TEST_F(ordering_test, TheSameKillerTwiceMovesOnlyThatMove) {
     auto const board = board_from(fixture);
     move const k = legal_move(board, "h1h3");
-    control->killer_moves[0] = {k, k};
+    control->stack[0].killers = {k, k};
     auto const order = ordered(board);
     EXPECT_EQ(order[3], "h1h3");
     EXPECT_EQ(order[4].size(), 5u); // a promotion follows at once
@@ -154,19 +154,19 @@ TEST_F(ordering_test, TheOrderDependsOnNeitherTheListNorWhenStagesAreBuilt) {
         SCOPED_TRACE(fen);
         auto const board = board_from(fen);
         auto const generated = board.list_moves();
-        control->killer_moves[2] = {generated[7], generated[3]};
+        control->stack[2].killers = {generated[7], generated[3]};
         control->history.update(white, rook, 10, 700);
         auto const order_of = [&](move_list moves, move cache_move, bool stage_by_stage) {
             default_search_control::move_order order;
             control->order_moves(moves, board, 2, cache_move, order);
             // What a search of the same ply in between (a singular test) teaches the killers
             // counts from the next ordering on, not for a list already begun.
-            auto const killers = control->killer_moves[2];
-            if (stage_by_stage) control->killer_moves[2] = {generated[1], generated[2]};
+            auto const killers = control->stack[2].killers;
+            if (stage_by_stage) control->stack[2].killers = {generated[1], generated[2]};
             for (std::size_t i = 0; stage_by_stage && i < moves.size(); ++i)
                 control->settle(moves, board, order, i);
             control->settle(moves, board, order, moves.size());
-            control->killer_moves[2] = killers;
+            control->stack[2].killers = killers;
             return testing::texts(moves);
         };
         auto const reference = order_of(generated, 0, false);
