@@ -6,6 +6,7 @@
 // search.
 #include "board/chessboard.h"
 #include "eval/see.h"
+#include "search/move_picker.h"
 #include "search/search_control.h"
 #include "search/syzygy.h"
 
@@ -253,21 +254,19 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         }
     }
 
-    // Step 9. The moves, in search order. A restricted root's list is already the legal moves it
-    // may search, in generation order.
-    move_list moves = restricted_root ? control.root_moves : board.list_moves();
-    if (moves.empty()) {
+    // Step 9. The moves, in search order (search/move_picker.h): the legal moves, or a restricted
+    // root's.
+    auto picker = move_picker::main(board, control, ply, cache_move);
+    if (picker.size() == 0) {
         count_one(control.nodes);
         return in_check ? int(ply) - mate_score : 0;
     }
-    if (excluded != 0 && moves.size() == 1) return alpha;
-    typename Control::move_order order;
-    if (moves.size() > 1) control.order_moves(moves, board, ply, cache_move, order);
+    if (excluded != 0 && picker.size() == 1) return alpha;
 
     // Step 10. Extensions for a check or a single reply; a node the cache knows no move for, where
     // one matters, is searched a ply shallower (its ordering is a guess).
     int const store_depth = depth;
-    if (in_check || moves.size() == 1) ++depth;
+    if (in_check || picker.size() == 1) ++depth;
     if (depth >= p.iir_depth && cache_move == 0 && (pv_node || cut_node) && !restricted_root)
         --depth;
 
@@ -275,23 +274,13 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     int best_score = -full_window;
     move best_move = 0;
     move_list quiets_tried;
-    bool skip_quiets = false;           // late-move pruning: the rest are quiets not worth a search
-    bool skip_quiet_non_checks = false; // futility: nor are the rest that give no check
+    // Futility: from here on, a quiet move is worth a search only when it gives check.
+    bool skip_quiet_non_checks = false;
 
-    // Step 11. The move loop. Each child's cache slot starts loading one move ahead, while this
-    // node still weighs the move before and searches it; only the cache move's successor waits, as
-    // the cache move may cut off before the captures behind it need their order.
+    // Step 11. The move loop. The picker starts loading each child's cache slot one move ahead,
+    // while this node still weighs the move before and searches it.
     std::uint64_t root_nodes_before = root ? control.visited_nodes() : 0;
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        if (i == 0 || order.pending(i)) {
-            control.settle(moves, board, order, i);
-            control.prefetch(board.likely_key_after(moves[i]));
-        }
-        move const m = moves[i];
-        if (i + 1 < moves.size() && !order.captures_pending(i + 1)) {
-            control.settle(moves, board, order, i + 1);
-            control.prefetch(board.likely_key_after(moves[i + 1]));
-        }
+    for (move m; (m = picker.next()) != 0;) {
         if (m == excluded) continue;
 
         // Step 11a. What the move is, and what the pruning and the reduction read of it.
@@ -304,8 +293,9 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
             if (!known_check) known_check = board.would_check(m);
             return *known_check;
         };
-        // The quiets that step 11b ruled out for the rest of the list.
-        if (quiet && !killer && (skip_quiets || (skip_quiet_non_checks && !checks()))) continue;
+        // The quiets that step 11b ruled out for the rest of the list (late-move pruning leaves
+        // them to the picker).
+        if (quiet && !killer && skip_quiet_non_checks && !checks()) continue;
         unsigned const k = stack[ply].move_count + 1;
         int const history =
             quiet ? control.quiet_score(us, board.mailbox[move_from(m)], move_to(m), ply) : 0;
@@ -320,14 +310,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
             if (quiet && !killer) {
                 if (depth <= p.late_move_depth &&
                     k > unsigned((p.late_move_base + depth * depth) / (2 - improving))) {
-                    skip_quiets = true;
-                    // The quiet moves behind this one would each be skipped in turn: go on
-                    // from the captures that lose material.
-                    if (std::size_t const last = order.last_skipped_quiet(i, killers); last != i) {
-                        i = last;
-                        if (i + 1 < moves.size())
-                            control.prefetch(board.likely_key_after(moves[i + 1]));
-                    }
+                    // Late-move pruning: no later quiet is worth a search, but the killers.
+                    picker.skip_quiets(killers);
                     continue;
                 }
                 // A check may be the start of an attack the evaluation cannot see.
@@ -375,7 +359,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         // Step 11d. The move is searched: made, its child searched (reduced, with a zero window,
         // or in full), and taken back.
         stack[ply].move_count = k;
-        bool const losing_capture = capture && i >= order.safe_end;
+        bool const losing_capture = picker.losing_capture();
         int const new_depth = depth - 1 + extension;
         auto const child = [&](int a, int b, int d, bool cut) {
             return -search_node(board, control, a, b, abort, d, ply + 1, cut);

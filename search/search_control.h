@@ -127,64 +127,6 @@ class default_search_control {
     int static_eval(chessboard const& board) const;
     static bool is_insufficient_material(chessboard const& board);
 
-    // A node's move order, built in stages as the search reaches them, so that a node that cuts
-    // off on its cache move never pays for the exchange tests and sort of its captures, and one
-    // that cuts off on a capture or a killer never sorts its quiet moves.
-    //
-    // The quiet moves are keyed when the list is ordered, before any move is searched, so their
-    // order is the one the history tables gave then, whatever the searches of the earlier moves
-    // add to them. Each stage's result depends on the position and the keys only, never on when
-    // it is built.
-    struct move_order {
-        static constexpr std::size_t done = ~std::size_t(0);
-        // The quiet moves are placed one at a time, best first, for this many; the rest are
-        // sorted at once. A node that cuts off or prunes its late quiets seldom needs more.
-        static constexpr std::size_t picked_one_by_one = 6;
-
-        std::size_t captures_from = done; // where the captures are still to be ordered
-        std::size_t keyed_from = done;    // where the keyed quiet moves start, once placed
-        std::size_t quiets_from = done;   // the first quiet position still to be filled
-        // Where the captures that lose material start: keyed_from + quiet_count once the quiet
-        // moves have a place, and 0 before, so that pending() needs one comparison either way.
-        std::size_t quiets_end = 0;
-        std::size_t quiet_count = 0; // how many are keyed (known before their place)
-        // A capture at safe_end or later loses material; the safe captures stand right before
-        // it. Known once the captures are ordered; before, every position counts as safe.
-        std::size_t safe_end = done;
-        // The ply's killers when the list was ordered: a search of the same ply in between (the
-        // singular test of the cache move) may change the table's.
-        std::array<move, 2> killers{};
-        std::uint64_t keys[220]; // left uninitialised: only the first quiet_count are written
-
-        // Whether position i of the list awaits a stage (settle puts it in place).
-        bool pending(std::size_t i) const {
-            return i >= captures_from || (i >= quiets_from && i < quiets_end);
-        }
-        bool captures_pending(std::size_t i) const { return i >= captures_from; }
-
-        // Where a node that prunes every quiet move after position i (late-move pruning) may go
-        // on: the last keyed position, when every keyed move behind i is a plain quiet move that
-        // neither of `killers` names (it would be skipped); else i itself.
-        std::size_t last_skipped_quiet(std::size_t i, std::array<move, 2> const& now) const {
-            if (keyed_from == done || i < keyed_from || i + 1 >= quiets_end) return i;
-            // keys[k] is the move at keyed_from + k once placed; the keys behind the placed
-            // ones are the moves still to be placed. Either way, those behind i are these.
-            for (std::size_t k = i + 1 - keyed_from; k < quiet_count; ++k)
-                if (move(keys[k]) == now[0] || move(keys[k]) == now[1]) return i;
-            return quiets_end - 1;
-        }
-    };
-
-    // Puts the legal moves of an interior node in search order, in stages: `cache_move` (the best
-    // move of the position's cache entry, or the zero move when there is none) at once; then,
-    // when settle reaches them, safe captures (most valuable victim, then least valuable
-    // attacker), the ply's killers, promotions and the other quiet moves by history, and last the
-    // captures that lose material.
-    void order_moves(move_list& moves, chessboard const& board, unsigned ply, move cache_move,
-                     move_order& order) const;
-    // Builds every stage the list's first i + 1 positions still await.
-    void settle(move_list& moves, chessboard const& board, move_order& order, std::size_t i) const;
-
     // Resolves captures and promotions at a leaf; the board is restored on return.
     int quiescent_search(chessboard& board, alpha_beta_pruning<int> window, unsigned ply);
 

@@ -1,7 +1,8 @@
-// Move ordering of the tree search: the cheap guesses that make alpha-beta cut early.
+// The move picker's stages (search/move_picker.h): the cheap guesses that make alpha-beta cut
+// early.
+#include "search/move_picker.h"
 #include "eval/see.h"
 #include "eval/tables.h"
-#include "search/search_control.h"
 
 #include <algorithm>
 #include <cassert>
@@ -39,10 +40,11 @@ struct capture_order {
 
 // Promotions first, then by the history scores of the same piece on the same square, alone and
 // after the line's two earlier moves (search/history.h); among equal scores (a move never tried
-// has none) by what the move gains on the piece-square table, and last by the move itself. The key of each move is
-// computed once and packed with the move (promotion bit 60, score bits 28 to 59, gain bits 16 to
-// 27, the move in bits 0 to 15), so that the sort compares plain, distinct integers. Captures and
-// the killers (placed apart) are passed over; returns how many moves were keyed.
+// has none) by what the move gains on the piece-square table, and last by the move itself. The key
+// of each move is computed once and packed with the move (promotion bit 60, score bits 28 to 59,
+// gain bits 16 to 27, the move in bits 0 to 15), so that the sort compares plain, distinct
+// integers. Captures and the killers (placed apart) are passed over; returns how many moves were
+// keyed.
 std::size_t key_quiet_moves(move const* first, move const* last, std::array<move, 2> const& killers,
                             default_search_control const& control, chessboard const& board,
                             unsigned ply, eval::piece_square_table const& table,
@@ -55,20 +57,29 @@ std::size_t key_quiet_moves(move const* first, move const* last, std::array<move
         square const from = move_from(m), to = move_to(m);
         auto const& row = own[board.mailbox[from]];
         std::uint64_t const promotes = kind_of(m) == promotion ? 1 : 0;
-        auto const history = std::uint64_t(
-            control.quiet_score(board.side_to_move, board.mailbox[from], to, ply) + 3 * history_limit);
+        auto const history =
+            std::uint64_t(control.quiet_score(board.side_to_move, board.mailbox[from], to, ply) +
+                          3 * history_limit);
         std::uint64_t const gain = std::uint64_t(std::clamp(row[to] - row[from] + 2048, 0, 4095));
         keyed[n++] = promotes << 60 | history << 28 | gain << 16 | m;
     }
     return n;
 }
 
+eval::piece_square_table const& default_table() {
+    static eval::piece_square_table const* const table = &eval::get_default_piece_square_table();
+    return *table;
+}
+
 } // namespace
 
-void default_search_control::order_moves(move_list& moves, chessboard const& board, unsigned ply,
-                                         move cache_move, move_order& order) const {
-    static eval::piece_square_table const* const piece_square_tables =
-        &eval::get_default_piece_square_table();
+move_picker::move_picker(chessboard const& position, default_search_control const& searcher,
+                         unsigned ply, move cache_move)
+    : board(position), control(searcher),
+      moves(ply == 0 && !searcher.root_moves.empty() ? searcher.root_moves
+                                                     : position.list_moves()) {
+    // A single reply needs no order.
+    if (moves.size() <= 1) return;
 
     move* rest = moves.begin();
     // The zero move is never among the legal moves, so "no cache move" finds nothing.
@@ -77,72 +88,76 @@ void default_search_control::order_moves(move_list& moves, chessboard const& boa
         std::swap(*found, moves.front());
         ++rest;
     }
-    order.captures_from = std::size_t(rest - moves.begin());
-    order.quiets_from = move_order::done;
+    captures_from = std::size_t(rest - moves.begin());
 
-    // Every quiet move but the killers is keyed now, wherever it stands: the sort's keys are
-    // distinct (each holds its move), so their order does not depend on the list's.
-    order.killers = stack[ply].killers;
-    order.quiet_count = key_quiet_moves(rest, moves.end(), order.killers, *this, board, ply,
-                                        *piece_square_tables, order.keys);
+    // The quiet moves are keyed now, before any move is searched, so their order is the one the
+    // history tables give now, whatever the searches of the earlier moves add to them. Every quiet
+    // move but the killers is keyed, wherever it stands: the sort's keys are distinct (each holds
+    // its move), so their order does not depend on the list's.
+    killers = control.stack[ply].killers;
+    quiet_count =
+        key_quiet_moves(rest, moves.end(), killers, control, board, ply, default_table(), keys);
 }
 
-void default_search_control::settle(move_list& moves, chessboard const& board,
-                                    move_order& order, std::size_t i) const {
-    static eval::piece_square_table const* const piece_square_tables =
-        &eval::get_default_piece_square_table();
-
-    if (i >= order.captures_from) {
+void move_picker::settle(std::size_t i) {
+    if (i >= captures_from) {
         // One pass sorts the moves behind the cache move into safe captures, quiet moves and
         // captures that lose material; each group's own order is set below, whatever the pass
         // leaves, so none of it depends on the list's.
-        move* const rest = moves.begin() + order.captures_from;
+        move* const rest = moves.begin() + captures_from;
         move losing[220];
         std::size_t safe = 0, quiet = 0, lost = 0;
         bool killer_present[2] = {false, false}; // the same killer in both slots counts once
         for (move* m = rest; m != moves.end(); ++m) {
             if (!board.is_capture(*m)) {
                 ++quiet;
-                if (*m == order.killers[0])
+                if (*m == killers[0])
                     killer_present[0] = true;
-                else if (*m == order.killers[1])
+                else if (*m == killers[1])
                     killer_present[1] = true;
             } else if (eval::see(board, *m))
                 rest[safe++] = *m;
             else
                 losing[lost++] = *m;
         }
-        std::sort(rest, rest + safe, capture_order{board, *piece_square_tables});
+        std::sort(rest, rest + safe, capture_order{board, default_table()});
         // Captures that lose material go last, behind every quiet move, the best victims first.
-        std::sort(losing, losing + lost, capture_order{board, *piece_square_tables});
+        std::sort(losing, losing + lost, capture_order{board, default_table()});
         std::copy(losing, losing + lost, moves.end() - lost);
 
         // The killers lead the quiet moves, the newer first; the keyed moves fill the rest as
         // they are placed.
         move* next = rest + safe;
         for (std::size_t k = 0; k < 2; ++k)
-            if (killer_present[k]) *next++ = order.killers[k];
-        assert(quiet - std::size_t(next - rest - safe) == order.quiet_count); // keyed, no more
-        order.safe_end = order.captures_from + safe;
-        order.captures_from = move_order::done;
-        order.keyed_from = order.quiets_from = std::size_t(next - moves.begin());
-        order.quiets_end = order.quiets_from + order.quiet_count;
+            if (killer_present[k]) *next++ = killers[k];
+        assert(quiet - std::size_t(next - rest - safe) == quiet_count); // keyed, no more
+        captures_from = done;
+        keyed_from = quiets_from = std::size_t(next - moves.begin());
+        quiets_end = quiets_from + quiet_count;
+        losing_from = quiets_end;
     }
     // The quiet moves: the first few picked one by one, the best of those left each time, then the
     // rest sorted at once. The keys hold their moves, so they are distinct and their order total:
     // both ways give the same order.
-    std::uint64_t* const keys = order.keys;
-    while (i >= order.quiets_from && order.quiets_from < order.quiets_end) {
-        std::size_t const k = order.quiets_from - order.keyed_from;
-        if (k < move_order::picked_one_by_one) {
-            std::swap(keys[k], *std::max_element(keys + k, keys + order.quiet_count));
-            moves[order.quiets_from++] = move(keys[k]);
+    while (i >= quiets_from && quiets_from < quiets_end) {
+        std::size_t const k = quiets_from - keyed_from;
+        if (k < picked_one_by_one) {
+            std::swap(keys[k], *std::max_element(keys + k, keys + quiet_count));
+            moves[quiets_from++] = move(keys[k]);
         } else {
-            std::sort(keys + k, keys + order.quiet_count, std::greater<>{});
-            for (std::size_t q = k; q < order.quiet_count; ++q) moves[order.keyed_from + q] = move(keys[q]);
-            order.quiets_from = order.quiets_end;
+            std::sort(keys + k, keys + quiet_count, std::greater<>{});
+            for (std::size_t q = k; q < quiet_count; ++q) moves[keyed_from + q] = move(keys[q]);
+            quiets_from = quiets_end;
         }
     }
+}
+
+bool move_picker::only_skipped_quiets_from(std::size_t i) const {
+    // keys[k] is the move at keyed_from + k once placed; the keys behind the placed ones are the
+    // moves still to be placed. Either way, those from position i on are these.
+    for (std::size_t k = i - keyed_from; k < quiet_count; ++k)
+        if (!skipped(move(keys[k]))) return false;
+    return true;
 }
 
 } // namespace varnel
