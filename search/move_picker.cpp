@@ -66,6 +66,29 @@ std::size_t key_quiet_moves(move const* first, move const* last, std::array<move
     return n;
 }
 
+// The capture order of the tree search, over the endgame values: the quiescence search's leaves
+// are mostly late positions.
+struct quiescence_order {
+    chessboard const& board;
+    eval::piece_square_table const& table;
+
+    bool operator()(move a, move b) const {
+        side const us = board.side_to_move, them = opponent(us);
+        int const va = table[them][board.mailbox[move_to(a)]][move_to(a)];
+        int const vb = table[them][board.mailbox[move_to(b)]][move_to(b)];
+        if (va != vb) return va > vb;
+        int const aa = table[us][board.mailbox[move_from(a)]][move_from(a)];
+        int const ab = table[us][board.mailbox[move_from(b)]][move_from(b)];
+        if (aa != ab) return aa < ab;
+        return a < b; // ties by the move: the order is the library's sort's in no case
+    }
+};
+
+eval::piece_square_table const& endgame_table() {
+    static eval::piece_square_table const* const table = &eval::get_endgame_piece_square_table();
+    return *table;
+}
+
 eval::piece_square_table const& default_table() {
     static eval::piece_square_table const* const table = &eval::get_default_piece_square_table();
     return *table;
@@ -97,6 +120,18 @@ move_picker::move_picker(chessboard const& position, default_search_control cons
     killers = control.stack[ply].killers;
     quiet_count =
         key_quiet_moves(rest, moves.end(), killers, control, board, ply, default_table(), keys);
+}
+
+move_picker::move_picker(chessboard const& position, default_search_control const& searcher)
+    : board(position), control(searcher),
+      moves(position.in_check() ? position.list_moves() : position.list_noisy_moves()) {
+    // The whole list is put in order at once: a quiescence node has few moves, and nothing is
+    // left for settle to build.
+    if (board.in_check())
+        std::stable_partition(moves.begin(), moves.end(),
+                              [this](move m) { return board.is_capture(m); });
+    else
+        std::sort(moves.begin(), moves.end(), quiescence_order{board, endgame_table()});
 }
 
 void move_picker::settle(std::size_t i) {

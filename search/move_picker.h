@@ -7,7 +7,9 @@
 // The order of a tree node (main): the cache move; the captures that do not lose material (most
 // valuable victim, then least valuable attacker, on the default piece-square table); the ply's
 // killers, the newer first; promotions, then the other quiet moves by history (search/history.h);
-// last the captures that lose material, by victim and attacker again.
+// last the captures that lose material, by victim and attacker again. The order of a quiescence
+// node (quiescence): captures and promotions by victim and attacker on the endgame table, or in
+// check every evasion, the captures first, each group in generation order.
 //
 // Contract:
 //   - next() returns every move of the list once, then the zero move; only skip_quiets leaves
@@ -20,7 +22,8 @@
 //   - each move's cache slots (the transposition and the evaluation slot) start loading one move
 //     ahead, when next() hands out the move before it; only the cache move's successor waits,
 //     as the captures behind it are not ordered until the cache move has failed to cut off;
-//   - a list of one move is not ordered, and no move of it counts as a losing capture.
+//   - a tree node's list of one move is not ordered, and its move is no losing capture; a
+//     quiescence node names no losing capture either (it tests the exchanges itself).
 #include "board/chessboard.h"
 #include "board/types.h"
 #include "search/search_control.h"
@@ -39,6 +42,11 @@ class move_picker {
     static move_picker main(chessboard const& board, default_search_control const& control,
                             unsigned ply, move cache_move) {
         return move_picker(board, control, ply, cache_move);
+    }
+
+    // A quiescence node's captures and promotions, or in check its legal moves.
+    static move_picker quiescence(chessboard const& board, default_search_control const& control) {
+        return move_picker(board, control);
     }
 
     // How many moves the list holds: zero is mate or stalemate, one a single reply.
@@ -92,6 +100,7 @@ class move_picker {
 
     move_picker(chessboard const& position, default_search_control const& searcher, unsigned ply,
                 move cache_move);
+    move_picker(chessboard const& position, default_search_control const& searcher);
 
     // The list is laid out as the stages are built: the cache move, the safe captures, the
     // killers, the keyed quiet moves (placed from keyed_from, the first unplaced at quiets_from),

@@ -3,6 +3,7 @@
 // search_ordering_test.cpp.
 #include "cached_control.h"
 #include "eval/see.h"
+#include "eval/tables.h"
 #include "search/move_picker.h"
 #include "search/search_control.h"
 #include "test_boards.h"
@@ -244,6 +245,56 @@ TEST_F(picker_test, ASingleReplyIsNotOrdered) {
     EXPECT_EQ(uci::move_text(two[1].first), "a5e1");
     EXPECT_TRUE(two[1].second);
     EXPECT_EQ(move_picker::main(with_block, *control, 0, 0).size(), 2u);
+}
+
+// A quiescence node's picker: out of check its captures and promotions, all of them and nothing
+// else, by the victim's value and then the attacker's on the endgame table; in check every legal
+// move, the captures first, each group in generation order. It names no losing capture.
+TEST_F(picker_test, QuiescenceHandsOutCapturesAndPromotionsOrEveryEvasion) {
+    auto const handed_out = [&](chessboard const& board) {
+        auto picker = move_picker::quiescence(board, *control);
+        std::vector<move> out;
+        for (move m; (m = picker.next()) != 0;) {
+            out.push_back(m);
+            EXPECT_FALSE(picker.losing_capture()) << uci::move_text(m);
+        }
+        EXPECT_EQ(out.size(), picker.size());
+        return out;
+    };
+    for (auto const* fen : {"4k3/1P6/8/1n1q3p/6b1/2N5/8/3QK2R w K - 0 1", testing::kiwipete,
+                            "2r1r1k1/1P3ppp/8/3p4/2nP4/2N2N2/5PPP/R3R1K1 w - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        auto const board = board_from(fen);
+        ASSERT_FALSE(board.in_check());
+        auto const& table = eval::get_endgame_piece_square_table();
+        auto const victim = [&](move m) {
+            return table[opponent(board.side_to_move)][board.mailbox[move_to(m)]][move_to(m)];
+        };
+        auto const attacker = [&](move m) {
+            return table[board.side_to_move][board.mailbox[move_from(m)]][move_from(m)];
+        };
+        std::vector<move> expected;
+        for (move m : board.list_moves())
+            if (board.is_capture(m) || kind_of(m) == promotion) expected.push_back(m);
+        std::sort(expected.begin(), expected.end(), [&](move a, move b) {
+            if (victim(a) != victim(b)) return victim(a) > victim(b);
+            if (attacker(a) != attacker(b)) return attacker(a) < attacker(b);
+            return a < b;
+        });
+        EXPECT_EQ(joined(handed_out(board)), joined(expected));
+    }
+    // In check from the bishop: the pawn takes it, or the king steps aside.
+    auto const checked = board_from("4k3/8/8/8/1b6/P7/8/4K3 w - - 0 1");
+    ASSERT_TRUE(checked.in_check());
+    std::vector<move> expected{legal_move(checked, "a3b4")};
+    for (move m : checked.list_moves())
+        if (!checked.is_capture(m)) expected.push_back(m);
+    EXPECT_EQ(expected.size(), 5u);
+    EXPECT_EQ(joined(handed_out(checked)), joined(expected));
+    // Mated: nothing at all.
+    auto const mated = board_from("4k3/8/8/8/8/8/5PPP/3r2K1 w - - 0 1");
+    ASSERT_TRUE(mated.in_check());
+    EXPECT_EQ(move_picker::quiescence(mated, *control).size(), 0u);
 }
 
 } // namespace
