@@ -6,6 +6,7 @@
 // search.
 #include "board/chessboard.h"
 #include "eval/see.h"
+#include "search/move_picker.h"
 #include "search/search_control.h"
 #include "search/syzygy.h"
 
@@ -130,14 +131,17 @@ inline void reward_quiet_cutoff(Board const& board, Control& control, side us, m
 
 // One node of the tree search, fail-soft: the value returned may lie outside the window, and is
 // then a bound on the position's value. `cut_node` marks a zero-window node expected to fail
-// high; `excluded` is a move the node leaves out (a singular-extension test: the node then
-// neither reads a cut-off from the cache nor stores into it).
+// high. The ply's stack entry may name an excluded move, which the node leaves out (a
+// singular-extension test: the node then neither reads a cut-off from the cache nor stores into
+// it).
 template <class Board, class Control, class Abort>
 int search_node(Board& board, Control& control, int alpha, int beta, Abort abort, int depth,
-                unsigned ply, bool cut_node, move excluded) {
+                unsigned ply, bool cut_node) {
     bool const root = ply == 0;
     bool const pv_node = std::int64_t(beta) - std::int64_t(alpha) > 1;
     auto const& p = control.parameters;
+    auto& stack = control.stack; // search/search_stack.h
+    move const excluded = stack[ply].excluded;
 
     count_one(control.traversed_nodes);
     if (ply > control.seldepth.load(std::memory_order_relaxed))
@@ -200,8 +204,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
 
     side const us = board.side_to_move;
     bool const in_check = board.in_check();
-    control.move_counts[ply] = 0;
-    if (ply + 2 < max_ply) control.killer_moves[ply + 2] = {};
+    stack[ply].move_count = 0;
+    if (ply + 2 < max_ply) stack[ply + 2].killers = {};
 
     // Step 5. The static evaluation: the network's (raw_eval), moved by the correction history
     // (static_score), refined by the cache's bound where that says more (eval); none in check.
@@ -216,11 +220,10 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         static_score = control.corrected_eval(correction_slot, us, raw_eval);
         eval = refined_by_cache(static_score, has_hit, hit, cache_score);
     }
-    control.static_evals[ply] = static_score;
+    stack[ply].static_eval = static_score;
     // Better than two plies ago, same side to move: the pruning below trusts such a node less.
-    bool const improving = !in_check && ply >= 2 &&
-                           control.static_evals[ply - 2] != no_static_eval &&
-                           static_score > control.static_evals[ply - 2];
+    bool const improving = !in_check && ply >= 2 && stack[ply - 2].static_eval != no_static_eval &&
+                           static_score > stack[ply - 2].static_eval;
 
     // Without a piece besides pawns and king, zugzwang is common: no null move, and no move is
     // pruned.
@@ -252,10 +255,10 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
             int const r = p.null_move_base_reduction + depth / p.null_move_depth_divisor +
                           std::min((eval - beta) / p.null_move_eval_divisor,
                                    p.null_move_eval_reduction_cap);
-            control.played[ply] = continuation_history::no_move;
+            stack[ply].played = continuation_history::no_move;
             auto const saved = board.do_nullmove();
             int const v = -search_node(board, control, -beta, -beta + 1, abort, depth - 1 - r,
-                                       ply + 1, !cut_node, 0);
+                                       ply + 1, !cut_node);
             board.undo_nullmove(saved);
             // A mate found behind a pass is no proof of one.
             if (v >= beta) return v >= mate_range_low ? beta : v;
@@ -263,45 +266,33 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         }
     }
 
-    // Step 9. The moves, in search order. A restricted root's list is already the legal moves it
-    // may search, in generation order.
-    move_list moves = restricted_root ? control.root_moves : board.list_moves();
-    if (moves.empty()) {
+    // Step 9. The moves, in search order (search/move_picker.h): the legal moves, or a restricted
+    // root's.
+    auto picker = move_picker::main(board, control, ply, cache_move);
+    if (picker.size() == 0) {
         count_one(control.nodes);
         return in_check ? int(ply) - mate_score : 0;
     }
-    if (excluded != 0 && moves.size() == 1) return alpha;
-    typename Control::move_order order;
-    if (moves.size() > 1) control.order_moves(moves, board, ply, cache_move, order);
+    if (excluded != 0 && picker.size() == 1) return alpha;
 
     // Step 10. Extensions for a check or a single reply; a node the cache knows no move for, where
     // one matters, is searched a ply shallower (its ordering is a guess).
     int const store_depth = depth;
-    if (in_check || moves.size() == 1) ++depth;
+    if (in_check || picker.size() == 1) ++depth;
     if (depth >= p.iir_depth && cache_move == 0 && (pv_node || cut_node) && !restricted_root)
         --depth;
 
-    auto& killers = control.killer_moves[ply];
+    auto& killers = stack[ply].killers;
     int best_score = -full_window;
     move best_move = 0;
     move_list quiets_tried;
-    bool skip_quiets = false;           // late-move pruning: the rest are quiets not worth a search
-    bool skip_quiet_non_checks = false; // futility: nor are the rest that give no check
+    // Futility: from here on, a quiet move is worth a search only when it gives check.
+    bool skip_quiet_non_checks = false;
 
-    // Step 11. The move loop. Each child's cache slot starts loading one move ahead, while this
-    // node still weighs the move before and searches it; only the cache move's successor waits, as
-    // the cache move may cut off before the captures behind it need their order.
+    // Step 11. The move loop. The picker starts loading each child's cache slot one move ahead,
+    // while this node still weighs the move before and searches it.
     std::uint64_t root_nodes_before = root ? control.visited_nodes() : 0;
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        if (i == 0 || order.pending(i)) {
-            control.settle(moves, board, order, i);
-            control.prefetch(board.likely_key_after(moves[i]));
-        }
-        move const m = moves[i];
-        if (i + 1 < moves.size() && !order.captures_pending(i + 1)) {
-            control.settle(moves, board, order, i + 1);
-            control.prefetch(board.likely_key_after(moves[i + 1]));
-        }
+    for (move m; (m = picker.next()) != 0;) {
         if (m == excluded) continue;
 
         // Step 11a. What the move is, and what the pruning and the reduction read of it.
@@ -314,9 +305,10 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
             if (!known_check) known_check = board.would_check(m);
             return *known_check;
         };
-        // The quiets that step 11b ruled out for the rest of the list.
-        if (quiet && !killer && (skip_quiets || (skip_quiet_non_checks && !checks()))) continue;
-        unsigned const k = control.move_counts[ply] + 1;
+        // The quiets that step 11b ruled out for the rest of the list (late-move pruning leaves
+        // them to the picker).
+        if (quiet && !killer && skip_quiet_non_checks && !checks()) continue;
+        unsigned const k = stack[ply].move_count + 1;
         int const history =
             quiet ? control.quiet_score(us, board.mailbox[move_from(m)], move_to(m), ply) : 0;
         int const base_reduction =
@@ -330,14 +322,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
             if (quiet && !killer) {
                 if (depth <= p.late_move_depth &&
                     k > unsigned((p.late_move_base + depth * depth) / (2 - improving))) {
-                    skip_quiets = true;
-                    // The quiet moves behind this one would each be skipped in turn: go on
-                    // from the captures that lose material.
-                    if (std::size_t const last = order.last_skipped_quiet(i, killers); last != i) {
-                        i = last;
-                        if (i + 1 < moves.size())
-                            control.prefetch(board.likely_key_after(moves[i + 1]));
-                    }
+                    // Late-move pruning: no later quiet is worth a search, but the killers.
+                    picker.skip_quiets(killers);
                     continue;
                 }
                 // A check may be the start of an attack the evaluation cannot see.
@@ -371,8 +357,9 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
             int(hit.depth) >= depth - p.singular_cache_depth_slack && hit.bound != upper &&
             !is_mate_score(cache_score) && !is_tablebase_score(cache_score)) {
             int const singular_beta = cache_score - p.singular_margin * depth;
+            excluded_move_scope const leave_out(stack[ply], m);
             int const v = search_node(board, control, singular_beta - 1, singular_beta, abort,
-                                      (depth - 1) / 2, ply, cut_node, m);
+                                      (depth - 1) / 2, ply, cut_node);
             if (v < singular_beta)
                 extension = 1;
             else if (singular_beta >= beta)
@@ -383,15 +370,15 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
 
         // Step 11d. The move is searched: made, its child searched (reduced, with a zero window,
         // or in full), and taken back.
-        control.move_counts[ply] = k;
-        bool const losing_capture = capture && i >= order.safe_end;
+        stack[ply].move_count = k;
+        bool const losing_capture = picker.losing_capture();
         int const new_depth = depth - 1 + extension;
         auto const child = [&](int a, int b, int d, bool cut) {
-            return -search_node(board, control, a, b, abort, d, ply + 1, cut, 0);
+            return -search_node(board, control, a, b, abort, d, ply + 1, cut);
         };
 
         control.pv_table[ply + 1].clear();
-        control.played[ply] =
+        stack[ply].played =
             continuation_history::index(us, board.mailbox[move_from(m)], move_to(m));
         auto const undo = board.do_move(m);
         bool const gives_check = board.in_check();
@@ -475,7 +462,7 @@ template <class Board, class Control, class Window, class Abort>
 int negamax(Board& board, Control& control, Window window, Abort abort, unsigned depth,
             unsigned max_depth) {
     return search_node(board, control, window.alpha, window.beta, abort, int(depth),
-                       max_depth - depth, false, move(0));
+                       max_depth - depth, false);
 }
 
 } // namespace varnel::algorithm::detail

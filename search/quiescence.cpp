@@ -1,37 +1,15 @@
 // The quiescence search: only captures and promotions until the position is quiet, so that the
 // tree search never scores a position in the middle of an exchange.
 #include "eval/see.h"
-#include "eval/tables.h"
+#include "search/move_picker.h"
 #include "search/search_control.h"
 
 #include <algorithm>
 
 namespace varnel {
-namespace {
-
-// The capture order of move ordering, over the endgame values: leaves are mostly late positions.
-struct quiescence_order {
-    chessboard const& board;
-    eval::piece_square_table const& table;
-
-    bool operator()(move a, move b) const {
-        side const us = board.side_to_move, them = opponent(us);
-        int const va = table[them][board.mailbox[move_to(a)]][move_to(a)];
-        int const vb = table[them][board.mailbox[move_to(b)]][move_to(b)];
-        if (va != vb) return va > vb;
-        int const aa = table[us][board.mailbox[move_from(a)]][move_from(a)];
-        int const ab = table[us][board.mailbox[move_from(b)]][move_from(b)];
-        if (aa != ab) return aa < ab;
-        return a < b; // ties by the move: the order is the library's sort's in no case
-    }
-};
-
-} // namespace
 
 int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruning<int> window,
                                              unsigned ply) {
-    static eval::piece_square_table const* const piece_square_tables =
-        &eval::get_endgame_piece_square_table();
     auto [alpha, beta] = window;
     int const alpha_in = alpha;
 
@@ -53,17 +31,7 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
     bool const in_check = board.in_check();
     int best = int(ply) - mate_score;
     int stand_pat = 0;
-    move_list moves;
-    if (in_check) {
-        moves = board.list_moves();
-        if (moves.empty()) {
-            count_one(nodes);
-            return best;
-        }
-        // Captures first, then the quiet escapes, each in generation order.
-        std::stable_partition(moves.begin(), moves.end(),
-                              [&board](move m) { return board.is_capture(m); });
-    } else {
+    if (!in_check) {
         stand_pat = corrected_eval(correction_index(board), board.side_to_move, static_eval(board));
         if (stand_pat >= beta) {
             if (ply > 0) store(board, stand_pat, 0, lower, 0, ply);
@@ -71,17 +39,18 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
         }
         alpha = std::max(alpha, stand_pat);
         best = stand_pat;
-        moves = board.list_noisy_moves();
-        std::sort(moves.begin(), moves.end(), quiescence_order{board, *piece_square_tables});
+    }
+    // The captures and promotions, or in check every evasion (search/move_picker.h), which
+    // starts loading each child's cache slot one move ahead, so that the wait for memory overlaps
+    // with the exchange tests and the search of the move before.
+    auto picker = move_picker::quiescence(board, *this);
+    if (in_check && picker.size() == 0) {
+        count_one(nodes);
+        return best;
     }
 
-    // Each child's cache slot starts loading one move ahead, so that the wait for memory
-    // overlaps with the exchange tests and the search of the move before.
-    if (!moves.empty()) prefetch(board.likely_key_after(moves[0]));
     move best_move = 0;
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        move const m = moves[i];
-        if (i + 1 < moves.size()) prefetch(board.likely_key_after(moves[i + 1]));
+    for (move m; (m = picker.next()) != 0;) {
         if (!in_check) {
             // A capture that loses material, or one that even won outright would leave the side
             // short of alpha, is not searched. The second test is the cheaper: a hopeless

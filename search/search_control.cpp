@@ -52,7 +52,7 @@ void default_search_control::clear_history() {
     history.clear();
     continuations.clear();
     corrections.clear();
-    for (auto& pair : killer_moves) pair = {};
+    for (auto& entry : stack) entry.killers = {};
 }
 
 void default_search_control::reset_counters() {

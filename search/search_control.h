@@ -1,8 +1,8 @@
 #pragma once
 // Everything one searching thread keeps between nodes and between searches, in five groups: the
-// constant tuning tables, the ordering tables (history and killers), the per-ply stack (static
-// scores, move counts, principal variations), the caches (its view of the shared transposition
-// cache, and its own evaluation cache) and the counters.
+// constant tuning tables, the ordering tables (history), the per-ply state (the search stack and
+// the principal variations), the caches (its view of the shared transposition cache, and its own
+// evaluation cache) and the counters.
 #include "board/chessboard.h"
 #include "board/types.h"
 #include "dorn/fixed_capacity_vector.h"
@@ -12,6 +12,7 @@
 #include "search/history.h"
 #include "search/scores.h"
 #include "search/search_parameters.h"
+#include "search/search_stack.h"
 #include "search/transposition_cache.h"
 
 #include <array>
@@ -49,18 +50,15 @@ class default_search_control {
     void use_parameters(search_parameters const& values);
 #endif
 
-    // The ordering tables (history, killer_moves) and the per-ply stack (static_evals,
-    // move_counts, and pv_table below).
-    quiet_history history; // search/history.h
+    // The ordering tables (search/history.h); the killers are kept per ply, in the stack below.
+    quiet_history history;
     continuation_history continuations;
-    // The move played at each ply of the line, as a continuation_history row index (no_move for
-    // a null move): the rows a node reads are those of plies ply - 1 and ply - 2.
-    std::array<int, max_ply> played{};
-    // A quiet move's ordering score at `ply`: its history and both continuation scores.
+    // A quiet move's ordering score at `ply`: its history and both continuation scores, of the
+    // rows of the moves played at plies ply - 1 and ply - 2.
     int quiet_score(side s, piece_type p, square to, unsigned ply) const {
         int const piece = coloured_piece(s, p);
-        int const one = ply >= 1 ? played[ply - 1] : continuation_history::no_move;
-        int const two = ply >= 2 ? played[ply - 2] : continuation_history::no_move;
+        int const one = ply >= 1 ? stack[ply - 1].played : continuation_history::no_move;
+        int const two = ply >= 2 ? stack[ply - 2].played : continuation_history::no_move;
         return history.get(s, p, to) + continuations.at(one)[piece][to] +
                continuations.at(two)[piece][to];
     }
@@ -68,8 +66,10 @@ class default_search_control {
     void reward_quiet(side s, piece_type p, square to, unsigned ply, int bonus) {
         int const piece = coloured_piece(s, p);
         history.update(s, p, to, bonus);
-        if (ply >= 1) apply_history_bonus(continuations.at(played[ply - 1])[piece][to], bonus);
-        if (ply >= 2) apply_history_bonus(continuations.at(played[ply - 2])[piece][to], bonus);
+        if (ply >= 1)
+            apply_history_bonus(continuations.at(stack[ply - 1].played)[piece][to], bonus);
+        if (ply >= 2)
+            apply_history_bonus(continuations.at(stack[ply - 2].played)[piece][to], bonus);
     }
     correction_history corrections; // search/history.h
     std::size_t correction_index(chessboard const& board) const {
@@ -81,9 +81,9 @@ class default_search_control {
         int const v = raw + corrections.correction(index, to_move);
         return std::clamp(v, -tablebase_band_low + 1, tablebase_band_low - 1);
     }
-    std::array<int, max_ply> static_evals{};
-    std::array<unsigned, max_ply> move_counts{};
-    std::array<std::array<move, 2>, max_ply> killer_moves{};
+    // The per-ply record of the line being searched (search/search_stack.h), and the principal
+    // variations below.
+    std::array<search_stack_entry, max_ply> stack{};
 
     // Static scores by position key: static_eval is const but fills it.
     mutable evaluation_cache evaluations;
@@ -134,64 +134,6 @@ class default_search_control {
     static bool is_insufficient_material(chessboard const& board);
     // Positions where no mate exists at all: a line ends there as a draw at once.
     static bool is_dead_position(chessboard const& board);
-
-    // A node's move order, built in stages as the search reaches them, so that a node that cuts
-    // off on its cache move never pays for the exchange tests and sort of its captures, and one
-    // that cuts off on a capture or a killer never sorts its quiet moves.
-    //
-    // The quiet moves are keyed when the list is ordered, before any move is searched, so their
-    // order is the one the history tables gave then, whatever the searches of the earlier moves
-    // add to them. Each stage's result depends on the position and the keys only, never on when
-    // it is built.
-    struct move_order {
-        static constexpr std::size_t done = ~std::size_t(0);
-        // The quiet moves are placed one at a time, best first, for this many; the rest are
-        // sorted at once. A node that cuts off or prunes its late quiets seldom needs more.
-        static constexpr std::size_t picked_one_by_one = 6;
-
-        std::size_t captures_from = done; // where the captures are still to be ordered
-        std::size_t keyed_from = done;    // where the keyed quiet moves start, once placed
-        std::size_t quiets_from = done;   // the first quiet position still to be filled
-        // Where the captures that lose material start: keyed_from + quiet_count once the quiet
-        // moves have a place, and 0 before, so that pending() needs one comparison either way.
-        std::size_t quiets_end = 0;
-        std::size_t quiet_count = 0; // how many are keyed (known before their place)
-        // A capture at safe_end or later loses material; the safe captures stand right before
-        // it. Known once the captures are ordered; before, every position counts as safe.
-        std::size_t safe_end = done;
-        // The ply's killers when the list was ordered: a search of the same ply in between (the
-        // singular test of the cache move) may change the table's.
-        std::array<move, 2> killers{};
-        std::uint64_t keys[220]; // left uninitialised: only the first quiet_count are written
-
-        // Whether position i of the list awaits a stage (settle puts it in place).
-        bool pending(std::size_t i) const {
-            return i >= captures_from || (i >= quiets_from && i < quiets_end);
-        }
-        bool captures_pending(std::size_t i) const { return i >= captures_from; }
-
-        // Where a node that prunes every quiet move after position i (late-move pruning) may go
-        // on: the last keyed position, when every keyed move behind i is a plain quiet move that
-        // neither of `killers` names (it would be skipped); else i itself.
-        std::size_t last_skipped_quiet(std::size_t i, std::array<move, 2> const& now) const {
-            if (keyed_from == done || i < keyed_from || i + 1 >= quiets_end) return i;
-            // keys[k] is the move at keyed_from + k once placed; the keys behind the placed
-            // ones are the moves still to be placed. Either way, those behind i are these.
-            for (std::size_t k = i + 1 - keyed_from; k < quiet_count; ++k)
-                if (move(keys[k]) == now[0] || move(keys[k]) == now[1]) return i;
-            return quiets_end - 1;
-        }
-    };
-
-    // Puts the legal moves of an interior node in search order, in stages: `cache_move` (the best
-    // move of the position's cache entry, or the zero move when there is none) at once; then,
-    // when settle reaches them, safe captures (most valuable victim, then least valuable
-    // attacker), the ply's killers, promotions and the other quiet moves by history, and last the
-    // captures that lose material.
-    void order_moves(move_list& moves, chessboard const& board, unsigned ply, move cache_move,
-                     move_order& order) const;
-    // Builds every stage the list's first i + 1 positions still await.
-    void settle(move_list& moves, chessboard const& board, move_order& order, std::size_t i) const;
 
     // Resolves captures and promotions at a leaf; the board is restored on return.
     int quiescent_search(chessboard& board, alpha_beta_pruning<int> window, unsigned ply);

@@ -53,15 +53,23 @@ prefetches() {
             if (!((i > 1 && at[i] - at[i - 1] <= 16) || (i < k && at[i + 1] - at[i] <= 16))) alone++
           print k + 0, alone }'
 }
+# The tree search prefetches too, not only the quiescence search: some prefetch stands outside
+# quiescent_search (where depends on what the compiler inlines: the node, or the move picker).
+# A build whose prefetches all sit in the quiescence search lost the tree search's.
+prefetches_outside_quiescence() {
+  objdump -d --no-show-raw-insn -C "$1" | awk '/^[0-9a-f]+ <.*>:$/ { q = index($0, "quiescent_search") > 0 }
+    $0 ~ /\tprefetch/ && !q { n++ } END { print n + 0 }'
+}
 for program in "$bin"/morvath-avx2 "$bin"/morvath-bmi2 "$bin"/morvath-base; do
   [ -e "$program" ] || continue
   read -r count alone < <(prefetches "$program")
+  outside=$(prefetches_outside_quiescence "$program")
   if [ "$prefetch_pairs" = unchecked ] && [ "$count" -gt 0 ]; then
     echo "ok: $(basename "$program") prefetches ($count; pairs not checked in this build)"
-  elif [ "$count" -gt 0 ] && [ $((2 * alone)) -lt "$count" ]; then
-    echo "ok: $(basename "$program") prefetches the cache slots in pairs ($count prefetches)"
+  elif [ "$count" -gt 0 ] && [ $((2 * alone)) -lt "$count" ] && [ "$outside" -gt 0 ]; then
+    echo "ok: $(basename "$program") prefetches the cache slots in pairs ($count prefetches, $outside outside the quiescence search)"
   else
-    echo "FAIL: $(basename "$program") has $count prefetches, $alone of them without a partner"
+    echo "FAIL: $(basename "$program") has $count prefetches, $alone of them without a partner, $outside outside the quiescence search"
     status=1
   fi
 done

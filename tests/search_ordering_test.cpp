@@ -1,5 +1,6 @@
 #include "cached_control.h"
 #include "eval/tables.h"
+#include "search/move_picker.h"
 #include "search/search_control.h"
 #include "test_boards.h"
 
@@ -18,13 +19,13 @@ struct ordering_test : ::testing::Test {
     std::unique_ptr<testing::cached_control> searcher = std::make_unique<testing::cached_control>();
     default_search_control* control = &searcher->control;
 
+    // The moves in the order the picker hands them out, with the cache's move first.
     std::vector<std::string> ordered(chessboard const& board, unsigned ply = 0) {
-        auto moves = board.list_moves();
-        default_search_control::move_order order;
         auto const hit = control->cached_eval(board, 0);
-        control->order_moves(moves, board, ply, hit ? hit->best_move : move(0), order);
-        control->settle(moves, board, order, moves.size());
-        return testing::texts(moves);
+        auto picker = move_picker::main(board, *control, ply, hit ? hit->best_move : move(0));
+        std::vector<std::string> out;
+        for (move m; (m = picker.next()) != 0;) out.push_back(uci::move_text(m));
+        return out;
     }
     std::size_t position_of(std::vector<std::string> const& order, std::string const& word) {
         return std::size_t(std::find(order.begin(), order.end(), word) - order.begin());
@@ -75,7 +76,7 @@ TEST_F(ordering_test, ZeroCacheMoveMovesNothing) {
 
 TEST_F(ordering_test, KillersThenPromotionsThenHistory) {
     auto const board = board_from(fixture);
-    control->killer_moves[3] = {legal_move(board, "e1f2"), legal_move(board, "h1h3")};
+    control->stack[3].killers = {legal_move(board, "e1f2"), legal_move(board, "h1h3")};
     control->history.update(white, rook, move_to(legal_move(board, "h1h2")), 900);
     control->history.update(white, queen, move_to(legal_move(board, "d1d3")), 500);
     auto const order = ordered(board, 3);
@@ -107,17 +108,17 @@ TEST_F(ordering_test, ContinuationHistoryFollowsTheEarlierMoves) {
     // h1h2 has more plain history than d1d3 will get (3000 against 2000), less than d1d3's sum
     // with its two continuation scores.
     control->history.update(white, rook, rook_h2, 3000);
-    control->played[2] = knight_to_b5;
+    control->stack[2].played = knight_to_b5;
     control->reward_quiet(white, queen, queen_d3, 3, 2000); // its history and both earlier rows
     std::size_t const first_quiet = 3 + 4;                   // good captures, promotions
     EXPECT_EQ(ordered(board, 3)[first_quiet], "d1d3");
-    control->played[2] = other;
-    control->played[1] = other;
+    control->stack[2].played = other;
+    control->stack[1].played = other;
     // Only its plain history (and the row two plies back, now elsewhere) is left: h1h2 leads.
     EXPECT_EQ(ordered(board, 3)[first_quiet], "h1h2");
     EXPECT_EQ(control->quiet_score(white, queen, queen_d3, 3), control->history.get(white, queen, queen_d3));
     // Two plies on, the same earlier move counts through the second row.
-    control->played[2] = knight_to_b5;
+    control->stack[2].played = knight_to_b5;
     EXPECT_GT(control->quiet_score(white, queen, queen_d3, 4),
               control->history.get(white, queen, queen_d3));
     control->clear_history();
@@ -139,37 +140,44 @@ TEST_F(ordering_test, LosingCapturesComeLast) {
 TEST_F(ordering_test, TheSameKillerTwiceMovesOnlyThatMove) {
     auto const board = board_from(fixture);
     move const k = legal_move(board, "h1h3");
-    control->killer_moves[0] = {k, k};
+    control->stack[0].killers = {k, k};
     auto const order = ordered(board);
     EXPECT_EQ(order[3], "h1h3");
     EXPECT_EQ(order[4].size(), 5u); // a promotion follows at once
 }
 
-// The order is a function of the position and the tables alone: neither the order the moves
-// were generated in nor the point at which each stage is built changes it (equal keys are told
-// apart by the move, the killers by their slot; nothing is left to the library's algorithms).
-TEST_F(ordering_test, TheOrderDependsOnNeitherTheListNorWhenStagesAreBuilt) {
+// The order is a function of the position and the tables alone: neither the order of the list
+// (a restricted root's, at ply 0, is taken as given) nor what the tables and the killers learn
+// while the picker hands out its moves (a singular test in between) changes it. Equal keys are
+// told apart by the move, the killers by their slot; nothing is left to the library's algorithms.
+TEST_F(ordering_test, TheOrderDependsOnNeitherTheListNorWhatIsLearntMeanwhile) {
     for (auto const* fen : {fixture, testing::kiwipete,
                             "r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1" /* equal captures */}) {
         SCOPED_TRACE(fen);
         auto const board = board_from(fen);
         auto const generated = board.list_moves();
-        control->killer_moves[2] = {generated[7], generated[3]};
+        control->stack[0].killers = {generated[7], generated[3]};
         control->history.update(white, rook, 10, 700);
-        auto const order_of = [&](move_list moves, move cache_move, bool stage_by_stage) {
-            default_search_control::move_order order;
-            control->order_moves(moves, board, 2, cache_move, order);
-            // What a search of the same ply in between (a singular test) teaches the killers
-            // counts from the next ordering on, not for a list already begun.
-            auto const killers = control->killer_moves[2];
-            if (stage_by_stage) control->killer_moves[2] = {generated[1], generated[2]};
-            for (std::size_t i = 0; stage_by_stage && i < moves.size(); ++i)
-                control->settle(moves, board, order, i);
-            control->settle(moves, board, order, moves.size());
-            control->killer_moves[2] = killers;
-            return testing::texts(moves);
+        auto const order_of = [&](move_list const& moves, move cache_move, bool learn_meanwhile) {
+            control->root_moves = moves;
+            auto picker = move_picker::main(board, *control, 0, cache_move);
+            auto const killers = control->stack[0].killers;
+            auto const history = control->history;
+            std::vector<std::string> out;
+            for (move m; (m = picker.next()) != 0;) {
+                out.push_back(uci::move_text(m));
+                if (!learn_meanwhile) continue;
+                control->stack[0].killers = {generated[out.size() % generated.size()], m};
+                control->reward_quiet(board.side_to_move, board.mailbox[move_from(m)], move_to(m),
+                                      0, -4000);
+            }
+            control->stack[0].killers = killers;
+            control->history = history;
+            control->root_moves.clear();
+            return out;
         };
         auto const reference = order_of(generated, 0, false);
+        EXPECT_EQ(reference.size(), generated.size());
         for (unsigned seed = 0; seed < 6; ++seed) {
             SCOPED_TRACE(seed);
             auto shuffled = generated;
