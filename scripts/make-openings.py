@@ -20,43 +20,19 @@ of it. Progress goes to standard error.
 import argparse
 import os
 import random
-import subprocess
 import sys
 import time
 
+from uci_engine import UciEngine
 
-class Stockfish:
+
+class Stockfish(UciEngine):
     def __init__(self, path):
-        try:
-            self.process = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                            stderr=subprocess.DEVNULL, text=True, bufsize=1)
-        except OSError as error:
-            sys.exit(f"cannot start {path}: {error}")
-        self.send("uci")
-        self.wait_for("uciok")
+        super().__init__(path, name="stockfish")
+        self.uci()
         self.send("setoption name Threads value 1")
         self.send("setoption name Hash value 16")
         self.ready()
-
-    def send(self, line):
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
-
-    def read(self):
-        line = self.process.stdout.readline()
-        if not line:
-            sys.exit("stockfish ended unexpectedly")
-        return line.strip()
-
-    def wait_for(self, prefix):
-        while True:
-            line = self.read()
-            if line.startswith(prefix):
-                return line
-
-    def ready(self):
-        self.send("isready")
-        self.wait_for("readyok")
 
     def legal_moves(self, moves):
         """The legal moves after `moves` from the start position, sorted, so that the draw does
@@ -97,10 +73,6 @@ class Stockfish:
         # "d" prints a few more lines (key, checkers) after the FEN: read up to a known end.
         self.ready()
         return line[len("Fen:"):].strip()
-
-    def close(self):
-        self.send("quit")
-        self.process.wait(timeout=10)
 
 
 def position(moves):

@@ -12,9 +12,10 @@ this is a report, not a test.
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import time
+
+from uci_engine import UciEngine
 
 POSITIONS = [
     "startpos",
@@ -34,35 +35,12 @@ def default_engine():
     sys.exit("no engine found; build it first or name it on the command line")
 
 
-class Engine:
-    def __init__(self, path):
-        self.process = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, text=True, bufsize=1)
-
-    def send(self, line):
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
-
-    def wait_for(self, prefix):
-        while True:
-            line = self.process.stdout.readline()
-            if not line:
-                sys.exit("the engine ended unexpectedly")
-            if line.startswith(prefix):
-                return line.strip()
-
-    def close(self):
-        self.send("quit")
-        self.process.wait(timeout=10)
-
-
 def measure(engine, move_time, rounds):
     times = []
     for _ in range(rounds):
         for position in POSITIONS:
             engine.send("position " + position)
-            engine.send("isready")
-            engine.wait_for("readyok")
+            engine.ready()
             begin = time.monotonic()
             engine.send(f"go movetime {move_time}")
             engine.wait_for("bestmove")
@@ -76,9 +54,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=4)
     args = parser.parse_args()
 
-    engine = Engine(args.engine or default_engine())
-    engine.send("uci")
-    engine.wait_for("uciok")
+    engine = UciEngine(args.engine or default_engine(), name="the engine")
+    engine.uci()
     print(f"{'movetime':>9} {'overhead':>9} {'answers':>8} {'median ms':>10} {'max ms':>8} "
           f"{'late':>5}")
     for overhead, move_time in [(0, 20), (0, 50), (0, 100), (0, 250), (0, 1000), (50, 250)]:

@@ -16,6 +16,8 @@ import argparse
 import random
 import subprocess
 
+from uci_engine import UciEngine
+
 FATHOM = "/usr/games/fathom"
 TURNED = {"Win": "Loss", "Loss": "Win", "CursedWin": "BlessedLoss", "BlessedLoss": "CursedWin",
           "Draw": "Draw"}
@@ -122,23 +124,10 @@ def main():
     parser.add_argument("--threads", type=int, default=1)
     args = parser.parse_args()
     rng = random.Random(args.seed)
-    engine = subprocess.Popen([args.engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, text=True)
-
-    def send(line):
-        engine.stdin.write(line + "\n")
-        engine.stdin.flush()
-
-    def until(prefix):
-        for line in engine.stdout:
-            if line.startswith(prefix):
-                return line.split()
-        raise SystemExit("the engine ended")
-
-    send(f"setoption name Threads value {args.threads}")
-    send(f"setoption name SyzygyPath value {args.tables}")
-    send("isready")
-    until("readyok")
+    engine = UciEngine(args.engine, name="the engine")
+    engine.send(f"setoption name Threads value {args.threads}")
+    engine.send(f"setoption name SyzygyPath value {args.tables}")
+    engine.ready()
     counts, kept, lost, no_move = {}, 0, [], 0
     done = 0
     while done < args.positions:
@@ -147,10 +136,10 @@ def main():
         before = verdict(fen, args.tables)
         if before is None:
             continue
-        send("ucinewgame")
-        send(f"position fen {fen}")
-        send(f"go movetime {args.movetime}")
-        best = until("bestmove")[1]
+        engine.send("ucinewgame")
+        engine.send(f"position fen {fen}")
+        engine.send(f"go movetime {args.movetime}")
+        best = engine.wait_for("bestmove").split()[1]
         done += 1
         counts[before] = counts.get(before, 0) + 1
         if best == "0000":
@@ -161,8 +150,7 @@ def main():
             kept += 1
         else:
             lost.append((fen, best, before, after))
-    send("quit")
-    engine.wait()
+    engine.close()
     print(f"positions {done}: " + ", ".join(f"{k} {v}" for k, v in sorted(counts.items())))
     print(f"verdict kept {kept}, lost {len(lost)}, no legal move {no_move}")
     for fen, best, before, after in lost:

@@ -10,7 +10,8 @@ shared machine is noisy, so this is a report, not a test.
     python3 scripts/threads-nps.py ENGINE [ENGINE ...] [--threads 1 2] [--movetime 5000]
 """
 import argparse
-import subprocess
+
+from uci_engine import UciEngine
 
 POSITIONS = [
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -23,22 +24,17 @@ POSITIONS = [
 
 
 def search(engine, threads, fen, movetime):
-    process = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    commands = (f"setoption name Threads value {threads}\nucinewgame\nposition fen {fen}\n"
-                f"go movetime {movetime}\n")
-    process.stdin.write(commands)
-    process.stdin.flush()
-    nps = 0
-    for line in process.stdout:
-        words = line.split()
-        if words[:2] == ["info", "depth"] and "nps" in words:
-            nps = int(words[words.index("nps") + 1])
-        if words and words[0] == "bestmove":
-            break
-    process.stdin.write("quit\n")
-    process.stdin.close()
-    process.wait()
-    return nps
+    with UciEngine(engine, stderr=None) as process:
+        process.send(f"setoption name Threads value {threads}")
+        process.send("ucinewgame")
+        process.send(f"position fen {fen}")
+        process.send(f"go movetime {movetime}")
+        nps = 0
+        for line in process.lines_until("bestmove"):
+            words = line.split()
+            if words[:2] == ["info", "depth"] and "nps" in words:
+                nps = int(words[words.index("nps") + 1])
+        return nps
 
 
 def main():
