@@ -2,6 +2,7 @@
 // the order of queued jobs, and the ways a session ends.
 #include "search/strength_limit.h"
 #include "tests/protocol_harness.h"
+#include "tests/uci_reply.h"
 
 #include <gtest/gtest.h>
 
@@ -23,27 +24,7 @@ lines without_search_lines(lines all) {
     return all;
 }
 
-lines const uci_reply{"id name morvath v0.1",
-                      "id author Tavrin",
-                      "option name Hash type spin default 32 min 0 max 4096",
-                      "option name Move Overhead type spin default 0 min 0 max 5000",
-                      "option name Clear Hash type button",
-                      "option name Threads type spin default 1 min 1 max 256",
-                      "option name MultiPV type spin default 1 min 1 max 256",
-                      "option name Ponder type check default false",
-                      "option name UCI_Chess960 type check default false",
-                      "option name SyzygyPath type string default <empty>",
-                      "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
-                      "option name Syzygy50MoveRule type check default true",
-                      "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
-                      "option name UCI_LimitStrength type check default false",
-                      "option name UCI_Elo type spin default " +
-                          std::to_string(varnel::engine::default_elo) + " min " +
-                          std::to_string(varnel::engine::lowest_elo) + " max " +
-                          std::to_string(varnel::engine::highest_elo),
-                      "option name UCI_ShowWDL type check default false",
-                      "option name EvalFile type string default <built-in>",
-                      "uciok"};
+lines const uci_reply = varnel::testing::uci_reply();
 
 // Starts a search that runs until it is stopped and waits until it has reported a depth, so
 // that it is running (not just queued) when the test goes on.

@@ -2,6 +2,7 @@
 // shutdown, and the queue underneath. Run under TSan these are the race tests of the adapter.
 #include "board/fen.h"
 #include "search/strength_limit.h"
+#include "tests/uci_reply.h"
 #include "uci/wrapper.h"
 #include "vask/locked_queue.h"
 
@@ -170,26 +171,9 @@ TEST(Wrapper, AnswersAtOnceWhileASearchRuns) {
     ASSERT_GE(shown.size(), tunable.size() + 1);
     EXPECT_EQ(lines(shown.end() - 1 - std::ptrdiff_t(tunable.size()), shown.end() - 1), tunable);
     shown.erase(shown.end() - 1 - std::ptrdiff_t(tunable.size()), shown.end() - 1);
-    EXPECT_EQ(shown,
-              (lines{"readyok", "id name morvath v0.1", "id author Tavrin",
-                     "option name Hash type spin default 32 min 0 max 4096",
-                     "option name Move Overhead type spin default 0 min 0 max 5000",
-                     "option name Clear Hash type button",
-                     "option name Threads type spin default 1 min 1 max 256",
-                     "option name MultiPV type spin default 1 min 1 max 256",
-                     "option name Ponder type check default false",
-                     "option name UCI_Chess960 type check default false",
-                     "option name SyzygyPath type string default <empty>",
-                     "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
-                     "option name Syzygy50MoveRule type check default true",
-                     "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
-                     "option name UCI_LimitStrength type check default false",
-                     "option name UCI_Elo type spin default " +
-                         std::to_string(varnel::engine::default_elo) + " min " +
-                         std::to_string(varnel::engine::lowest_elo) + " max " +
-                         std::to_string(varnel::engine::highest_elo),
-                     "option name UCI_ShowWDL type check default false",
-                     "option name EvalFile type string default <built-in>", "uciok"}));
+    lines expected{"readyok"};
+    for (auto const& line : varnel::testing::uci_reply()) expected.push_back(line);
+    EXPECT_EQ(shown, expected);
     EXPECT_EQ(a.debug_state.load(), debug_setting::on);
     a.stop();
     ASSERT_TRUE(log.wait_for("bestmove"));
