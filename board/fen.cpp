@@ -268,14 +268,18 @@ std::variant<chessboard, std::string> read_fen(std::string_view text, bool chess
         if (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || ep[1] != wanted_rank)
             return std::string("the en passant square must be on the ") +
                    (to_move == white ? "sixth" : "third") + " rank";
-        // Keep the file only if an enemy pawn can have just made the double step through it.
+        // Keep the file only if an enemy pawn can have just made the double step through it,
+        // and a pawn of the side to move stands beside it to take it: without one the chance
+        // means nothing, and the position is the one without it (as moves make it).
         int const file = ep[0] - 'a';
         side const enemy = opponent(to_move);
         int const pawn_rank = to_move == white ? 4 : 3;
         int const step = to_move == white ? 1 : -1;
+        bool const taker = (file > 0 && stands(make_square(file - 1, pawn_rank), pawn, to_move)) ||
+                           (file < 7 && stands(make_square(file + 1, pawn_rank), pawn, to_move));
         if (stands(make_square(file, pawn_rank), pawn, enemy) &&
             placed[make_square(file, pawn_rank + step)] == none &&
-            placed[make_square(file, pawn_rank + 2 * step)] == none)
+            placed[make_square(file, pawn_rank + 2 * step)] == none && taker)
             en_passant = ep;
     }
 

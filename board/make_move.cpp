@@ -76,9 +76,15 @@ chessboard::undoable_move chessboard::do_move(move m) {
     if (moving == pawn) {
         halfmove_clock = 0;
         reversible_plies = 0;
+        // A double step opens an en passant chance only where an enemy pawn stands to take it:
+        // otherwise the position is the same as one without the step's right (the rules count
+        // it so for repetitions), and so is its key.
         if (rank_of(from) - rank_of(to) == 2 || rank_of(to) - rank_of(from) == 2) {
-            en_passant_file = std::uint8_t(file_of(to));
-            key.toggle(zobrist::en_passant_slot(en_passant_file));
+            square const passed = make_square(file_of(to), (rank_of(from) + rank_of(to)) / 2);
+            if ((pawn_attacks(passed, mover) & pieces(enemy, pawn)).any()) {
+                en_passant_file = std::uint8_t(file_of(to));
+                key.toggle(zobrist::en_passant_slot(en_passant_file));
+            }
         }
         if (undo.en_passant_file == file_of(to) && rank_of(to) == (mover == white ? 5 : 2)) {
             square const victim = make_square(file_of(to), mover == white ? 4 : 3);

@@ -82,7 +82,7 @@ TEST(ReadFen, EqualsSetupForValidSixFieldText) {
     for (auto const* fen : {start_position_fen.data(),
                             "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
                             "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 7 33",
-                            "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+                            "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
                             "4k3/8/8/8/8/8/8/r3K3 w - - 0 1"}) {
         auto const read = testing::board_from(fen);
         auto const set = setup(fen);
@@ -160,8 +160,14 @@ TEST(ReadFen, ClearsAnEnPassantFileNoPawnCanHaveJustUsed) {
     for (auto const& r : {row{"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", 3},
                           row{"4k3/8/8/4P3/8/8/8/4K3 w - d6 0 2", 8},    // no black pawn on d5
                           row{"4k3/3p4/8/3pP3/8/8/8/4K3 w - d6 0 2", 8}, // d7 occupied
-                          row{"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", 4},
-                          row{"4k3/8/8/8/4p3/8/8/4K3 b - e3 0 1", 8}}) { // own pawn, not enemy
+                          row{"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", 4},
+                          row{"4k3/8/8/8/4Pp2/8/8/4K3 b - e3 0 1", 4},
+                          row{"4k3/8/8/8/4p3/8/8/4K3 b - e3 0 1", 8}, // own pawn, not enemy
+                          // No pawn of the side to move stands beside it to take: no chance.
+                          row{"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", 8},
+                          row{"4k3/8/8/8/p3P3/8/8/4K3 b - e3 0 1", 8},
+                          row{"4k3/8/8/3p4/4P3/8/8/4K3 b - e3 0 1", 8},
+                          row{"4k3/8/8/P2pP3/8/8/8/4K3 w - d6 0 2", 3}}) {
         EXPECT_EQ(testing::board_from(r.fen).en_passant_file, r.file) << r.fen;
     }
 }
@@ -173,7 +179,7 @@ TEST(WriteFen, RoundTripsReadText) {
     for (std::string_view fen : {
              "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
              "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-             "rnbqkbnr/pp3ppp/4p3/2ppP3/3P4/8/PPP2PPP/RNBQKBNR w KQkq c6 0 4",
+             "rnbqkbnr/pp3ppp/4p3/1PppP3/3P4/8/P1P2PPP/RNBQKBNR w KQkq c6 0 4",
              "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b Kq e3 0 3",
              "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 17 52",
              "4k3/8/8/8/8/8/8/R3K2R b Q - 99 80",
@@ -188,10 +194,15 @@ TEST(WriteFen, RoundTripsReadText) {
 // A board changed by moves writes the en passant square of its last double step, and only then.
 TEST(WriteFen, FollowsMovesAndTheEnPassantFile) {
     chessboard board = std::get<chessboard>(read_fen(start_position_fen));
+    // A double step that no pawn can take en passant leaves no en passant square.
     board.do_move(make_move(sq("e2"), sq("e4")));
-    EXPECT_EQ(write_fen(board), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    EXPECT_EQ(write_fen(board), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
     board.do_move(make_move(sq("g8"), sq("f6")));
     EXPECT_EQ(write_fen(board, 2), "rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2");
+    board.do_move(make_move(sq("e4"), sq("e5")));
+    board.do_move(make_move(sq("d7"), sq("d5")));
+    EXPECT_EQ(write_fen(board, 3),
+              "rnbqkb1r/ppp1pppp/5n2/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3");
 }
 
 TEST(ReadFen, RandomTextNeverBreaksTheBoard) {

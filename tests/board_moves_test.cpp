@@ -61,7 +61,14 @@ TEST(Placement, SetNoneEmptiesLikeUnsetAndUnsetOfEmptyChangesNothing) {
 }
 
 TEST(MakeMove, DoublePawnStepAndUndo) {
-    chessboard b = start();
+    // From the start no pawn can take en passant: the step leaves no en passant file, and the
+    // key is the one of the position without it.
+    chessboard opening = start();
+    opening.do_move(0x31C0);
+    EXPECT_EQ(opening.en_passant_file, no_en_passant);
+    EXPECT_EQ(opening.key, compute_key(opening));
+    // With a black pawn on d4, e2-e4 opens the chance.
+    chessboard b = board_from("4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1");
     auto const before = b;
     auto const undo = b.do_move(0x31C0);
     EXPECT_EQ(b.en_passant_file, 4);
@@ -132,7 +139,7 @@ TEST(MakeMove, CheckersListedDirectFirstThenSliders) {
 }
 
 TEST(MakeMove, NullMoveRoundTrip) {
-    chessboard b = board_from("4k3/8/8/8/4P3/8/8/4K3 b - e3 3 1");
+    chessboard b = board_from("4k3/8/8/8/3pP3/8/8/4K3 b - e3 3 1");
     auto const before = b;
     auto const data = b.do_nullmove();
     EXPECT_EQ(b.en_passant_file, no_en_passant);

@@ -112,7 +112,7 @@ TEST(ProtocolTesterCommands, DShowsTheBoardFenKeyAndCheckers) {
              // Castling is no capture or pawn move: the fifty-move count goes on.
              row{"position fen 4k3/8/8/8/8/8/8/4K2R w K - 97 120 moves e1g1 e8d8 g1h2",
                  "Fen: 3k4/8/8/8/8/8/7K/5R2 b - - 100 121"},
-             row{"position startpos moves e2e4 e7e5", "Fen: rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
+             row{"position startpos moves e2e4 e7e5", "Fen: rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"},
          }) {
         SCOPED_TRACE(r.position);
         engine.send(r.position);
@@ -178,7 +178,7 @@ TEST(ProtocolTesterCommands, BenchGivesTheSignatureInASession) {
     engine.send("d");
     auto const board = engine.output_until_prefix("Checkers:");
     EXPECT_EQ(board[board.size() - 3],
-              "Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+              "Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
 }
 
 // "bench" then "quit", or the end of the input, as a script sends them: the bench runs to its end

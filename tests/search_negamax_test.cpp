@@ -158,6 +158,18 @@ TEST_F(negamax_test, RepetitionWithinTheClocksReach) {
     EXPECT_FALSE(is_repetition(fresh, 9));
 }
 
+// A double step that no pawn can take en passant leaves the position it would be without the
+// step's right: the position after 1. e4 comes back after Nf6 Nf3 Ng8 Ng1, as the rules count it.
+TEST_F(negamax_test, RepetitionAfterADoubleStepNoPawnCanTake) {
+    auto board = board_from(std::string(start_position_fen));
+    for (auto word : {"e2e4", "g8f6", "g1f3", "f6g8", "f3g1"}) board.do_move(legal_move(board, word));
+    EXPECT_TRUE(is_repetition(board, 9));
+    // Where a pawn could take, the chance makes the first position another one.
+    auto open = board_from("rnbqkbnr/ppp1pppp/8/8/3p4/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    for (auto word : {"e2e4", "g8f6", "g1f3", "f6g8", "f3g1"}) open.do_move(legal_move(open, word));
+    EXPECT_FALSE(is_repetition(open, 9));
+}
+
 // A FEN's clock counts moves the history never saw: the positions it does hold are still compared.
 TEST_F(negamax_test, RepetitionAfterAFenWithAClock) {
     struct row {
