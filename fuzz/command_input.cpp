@@ -46,7 +46,7 @@ class session {
         // At the end of the input every search, infinite and pondering ones too, is stopped and
         // awaited, so that each "go" and each "isready" (which waits for the jobs before it)
         // must have been answered before the adapter goes. (Ending on "quit" instead leaves the
-        // shutdown to the adapter, which drops whatever is still queued.)
+        // shutdown to the adapter, which runs whatever is still queued, the searches stopped.)
         if (!stop_sent) {
             stop_sent = true;
             return "stop";
@@ -62,9 +62,20 @@ class session {
 
     void record_reply(std::string const& line) {
         std::lock_guard lock(mutex);
-        if (line.starts_with("bestmove ")) ++counts.bestmove;
+        if (line.starts_with("bestmove ") || line.starts_with("Nodes searched: ")) ++counts.bestmove;
         if (line == "uciok") ++counts.uciok;
         if (line == "readyok") ++counts.readyok;
+        answered.notify_all();
+    }
+
+    // The notes that stand for a go's answer: a pondering search abandoned unanswered, a perft
+    // stopped or without a position.
+    void record_diagnostic(std::string const& line) {
+        std::lock_guard lock(mutex);
+        if (line.starts_with("info string Pondering search ended by a new command") ||
+            line.starts_with("info string perft stopped before its end") ||
+            line.starts_with("info string No position to count"))
+            ++counts.bestmove;
         answered.notify_all();
     }
 
@@ -103,12 +114,13 @@ struct session_io {
         state->record_reply(line.str());
     }
 
-    // Diagnostics carry nothing the checks count, but they are printed all the same, so that
-    // every piece a diagnostic is built from is formatted as on the real console.
+    // Diagnostics are formatted as on the real console, every piece of them; the few that stand
+    // for a go's answer are counted.
     template <class... Pieces>
     void write_diagnostic(Pieces const&... pieces) const {
         std::ostringstream line;
         ((line << "info string ") << ... << pieces);
+        state->record_diagnostic(line.str());
     }
 };
 
@@ -206,17 +218,14 @@ std::string command_problems(command_summary const& s) {
     auto const counted = [](std::size_t n, char const* what) {
         return std::to_string(n) + " " + what;
     };
-    if (s.quit ? s.readyok > s.isready : s.readyok != s.isready)
-        return counted(s.isready, "isready") + " but " + counted(s.readyok, "readyok") +
-               (s.quit ? " before quit" : "");
+    if (s.readyok != s.isready)
+        return counted(s.isready, "isready") + " but " + counted(s.readyok, "readyok");
     if (s.uciok != s.uci) return counted(s.uci, "uci") + " but " + counted(s.uciok, "uciok");
     if (s.gave_up_waiting)
         return counted(s.go, "go") + " and " + counted(s.isready, "isready") + " but only " +
                counted(s.bestmove, "bestmove") + " and " + counted(s.readyok, "readyok") +
                " a minute after the input ended";
-    if (s.quit ? s.bestmove > s.go : s.bestmove != s.go)
-        return counted(s.go, "go") + " but " + counted(s.bestmove, "bestmove") +
-               (s.quit ? " before quit" : "");
+    if (s.bestmove != s.go) return counted(s.go, "go") + " but " + counted(s.bestmove, "answers");
     return {};
 }
 

@@ -17,13 +17,15 @@ namespace varnel::fuzz {
 // What one session read and answered, counted by the first word of each line.
 struct command_summary {
     std::size_t go = 0;
+    // A go's answers: its "bestmove"; for a pondering search that a new command abandoned, the
+    // note that it goes unanswered; for "go perft", its total or the note that it stopped.
     std::size_t bestmove = 0;
     std::size_t uci = 0;
     std::size_t uciok = 0;
     std::size_t isready = 0;
     std::size_t readyok = 0;
-    // Whether the session ended on "quit" (searches still queued are dropped unanswered) rather
-    // than at the end of its input (every search is then stopped and awaited).
+    // Whether the session ended on "quit" rather than at the end of its input. Either way every
+    // job still queued runs, the searches stopped at once, so every "go" is answered.
     bool quit = false;
     // Set when a search was still unanswered a minute after the input ended.
     bool gave_up_waiting = false;
@@ -46,8 +48,8 @@ inline constexpr unsigned genfens_count_cap = 2;
 inline constexpr int hash_cap_mb = 16;
 
 // Empty when the session kept the protocol's promises: one "readyok" per "isready", one "uciok"
-// per "uci", and one "bestmove" per "go" ("quit" drops the answers still queued: at most one
-// "readyok" per "isready" and one "bestmove" per "go" then).
+// per "uci", and one answer per "go" (see command_summary), whether it ended on "quit" or at the
+// end of its input.
 std::string command_problems(command_summary const& summary);
 
 // ---- Positions: the validating FEN reader, the "position" reader and the move matcher.

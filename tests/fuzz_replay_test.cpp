@@ -115,6 +115,13 @@ TEST(FuzzHarness, CountsCommandsAndReplies) {
              row{"go\r\nstop\r\nisready\r\n", 1, 1, 0, 1, false}, // no position: "0000"
              row{"ucinewgame\n  go  ponder\nponderhit\nuci\n", 1, 1, 1, 0, false},
              row{"isready\nquit\nisready\ngo\n", 0, 0, 0, 1, true}, // nothing after quit is read
+             // quit stops the searches and answers them, those still queued too.
+             row{"position startpos\ngo infinite\ngo depth 40\nquit\n", 2, 2, 0, 0, true},
+             // A pondering search that a new position abandons goes unanswered, with a note
+             // that stands for its answer; a perft's total answers its go.
+             row{"position startpos\ngo ponder\nposition startpos\ngo depth 2\n", 2, 2, 0, 0,
+                 false},
+             row{"position startpos\ngo perft 2\nisready\n", 1, 1, 0, 1, false},
              // "readyok" waits for the new game, even when the input ends right after it.
              row{"ucinewgame\nisready\n", 0, 0, 0, 1, false},
          }) {
@@ -138,10 +145,12 @@ TEST(FuzzHarness, CommandProblemsNameWhatWasMissed) {
     for (auto const& r : {
              row{{.go = 2, .bestmove = 2}, true},
              row{{.go = 2, .bestmove = 1}, false},
-             row{{.go = 2, .bestmove = 1, .quit = true}, true},
+             // quit answers every search and readiness still queued.
+             row{{.go = 2, .bestmove = 1, .quit = true}, false},
              row{{.go = 1, .bestmove = 2, .quit = true}, false},
+             row{{.go = 2, .bestmove = 2, .quit = true}, true},
              row{{.isready = 1}, false},
-             row{{.isready = 2, .readyok = 1, .quit = true}, true},
+             row{{.isready = 2, .readyok = 1, .quit = true}, false},
              row{{.isready = 1, .readyok = 2, .quit = true}, false},
              row{{.uci = 3, .uciok = 3}, true},
              row{{.uciok = 1}, false},
