@@ -104,6 +104,19 @@ int network_output(network const& net, std::int16_t const* us, std::int16_t cons
     return int(out * network_scale / (network_qa * network_qb));
 }
 
+namespace {
+
+// A bit for each byte of x that is not 0, byte i giving bit i: the high bit of each byte is set
+// when any of its bits is (the low seven added to 0x7F carry into it), and one multiplication
+// gathers the eight high bits into the top byte. No branch, and the same on every machine.
+std::uint64_t nonzero_bytes(std::uint64_t x) {
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    std::uint64_t const high = (((x & low7) + low7) | x) & ~low7;
+    return ((high >> 7) * 0x0102040810204080ull) >> 56;
+}
+
+} // namespace
+
 std::uint64_t changed_squares(std::array<piece_type, 64> const& pieces, std::uint64_t white_squares,
                               chessboard const& board) {
     std::uint64_t changed = 0;
@@ -111,10 +124,7 @@ std::uint64_t changed_squares(std::array<piece_type, 64> const& pieces, std::uin
         std::uint64_t a, b;
         std::memcpy(&a, pieces.data() + word * 8, 8);
         std::memcpy(&b, board.mailbox.data() + word * 8, 8);
-        std::uint64_t const x = a ^ b;
-        if (x == 0) continue;
-        for (int byte = 0; byte < 8; ++byte)
-            if ((x >> (8 * byte)) & 0xFF) changed |= std::uint64_t(1) << (word * 8 + byte);
+        changed |= nonzero_bytes(a ^ b) << (word * 8);
     }
     // A piece taken by one of the same type leaves the mailbox as it was.
     return changed | ((white_squares ^ board.side_bitboards[white].word) & board.occupied().word);

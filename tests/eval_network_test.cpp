@@ -86,6 +86,41 @@ TEST(NetworkAccumulators, UpdatesAgreeWithAFreshComputation) {
     EXPECT_GT(nodes, 500);
 }
 
+struct changed_case {
+    char const* fen;
+    char const* move;
+    std::vector<square> squares; // the squares the move changes
+};
+
+// The squares a move changes, found by comparing the boards before and after, in every part of
+// the board (each of the mailbox's eight words) and for a capture by a piece of the same type.
+TEST(NetworkAccumulators, ChangedSquaresAreThoseAMoveTouches) {
+    std::vector<changed_case> const cases{
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "g1f3", {6, 21}},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+         "e1g1",
+         {4, 5, 6, 7}},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+         "e8c8",
+         {56, 58, 59, 60}},
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5f6", {36, 37, 45}},
+        {"4k3/8/8/3q4/8/8/8/3QK3 w - - 0 1", "d1d5", {3, 35}}, // a queen takes a queen
+        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q", {49, 57}},
+        {"7k/8/8/8/8/8/6p1/4K2R b - - 0 1", "g2h1n", {7, 14}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.fen);
+        chessboard board = testing::board_from(c.fen);
+        auto const pieces = board.mailbox;
+        auto const white_squares = board.side_bitboards[white].word;
+        EXPECT_EQ(changed_squares(pieces, white_squares, board), 0u);
+        board.do_move(testing::legal_move(board, c.move));
+        std::uint64_t expected = 0;
+        for (square s : c.squares) expected |= std::uint64_t(1) << s;
+        EXPECT_EQ(changed_squares(pieces, white_squares, board), expected) << c.move;
+    }
+}
+
 struct king_walk_case {
     char const* fen;
     std::vector<char const*> moves; // king moves mostly, in order

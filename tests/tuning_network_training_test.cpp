@@ -115,7 +115,8 @@ double plain_loss(std::vector<double> const& v, int hidden,
     auto const n = std::size_t(hidden);
     auto const inputs = std::size_t(eval::network_inputs);
     auto const buckets = std::size_t(eval::network_output_buckets);
-    std::size_t const b1 = inputs * n, w2 = b1 + n, b2 = w2 + buckets * 2 * n;
+    std::size_t const shared = eval::network_king_buckets > 1 ? 768 : 0;
+    std::size_t const b1 = (inputs + shared) * n, w2 = b1 + n, b2 = w2 + buckets * 2 * n;
     double total = 0;
     for (auto const& r : records) {
         auto const p = *decode_record(r);
@@ -146,6 +147,9 @@ double plain_loss(std::vector<double> const& v, int hidden,
                                   p.piece[std::size_t(s)] * 64 +
                                   ((perspective == white ? s : s ^ 56) ^ mirror);
                     acc += v[std::size_t(f) * n + j];
+                    // With king buckets, the shared row of the piece on its square.
+                    if (eval::network_king_buckets > 1)
+                        acc += v[(inputs + std::size_t(f % 768)) * n + j];
                 }
                 double const c = std::clamp(acc, 0.0, 1.0);
                 out += c * c * v[w2 + (bucket * 2 + std::size_t(which)) * n + j];
@@ -167,8 +171,11 @@ TEST(NetworkTraining, GradientMatchesFiniteDifferences) {
     // Larger weights than a fresh network's, so that accumulators fall below 0, inside (0, 1) and
     // above 1, and each part of the activation is checked.
     splitmix_random rng{17};
+    // (Half as large with shared rows, which each input adds as well.)
+    float const row_range = network_factor_rows > 0 ? 0.15f : 0.3f;
     for (std::size_t i = 0; i < model.w2_offset(); ++i)
-        model.values[i] = rng.uniform(0.3f) + (i >= model.b1_offset() ? 0.4f : 0.0f);
+        model.values[i] =
+            i >= model.b1_offset() ? rng.uniform(0.3f) + 0.4f : rng.uniform(row_range);
     for (std::size_t i = model.w2_offset(); i < model.values.size(); ++i)
         model.values[i] = rng.uniform(1.5f);
 
@@ -183,8 +190,12 @@ TEST(NetworkTraining, GradientMatchesFiniteDifferences) {
     std::set<std::size_t> rows;
     for (auto const& r : records) {
         auto const f = features_of(r);
-        for (int k = 0; k < f.count; ++k)
+        for (int k = 0; k < f.count; ++k) {
             rows.insert(f.us[std::size_t(k)]), rows.insert(f.them[std::size_t(k)]);
+            if (network_factor_rows > 0)
+                rows.insert(factor_row(f.us[std::size_t(k)])),
+                    rows.insert(factor_row(f.them[std::size_t(k)]));
+        }
     }
     std::vector<std::size_t> checked;
     for (std::size_t row : rows)
@@ -209,7 +220,8 @@ TEST(NetworkTraining, GradientMatchesFiniteDifferences) {
     EXPECT_GT(saturated_inputs, 0);
     EXPECT_LT(saturated_inputs, int(rows.size()) * hidden / 2);
     // The rows of inputs no position lights get nothing.
-    for (std::size_t row = 0; row < std::size_t(eval::network_inputs); ++row) {
+    for (std::size_t row = 0; row < std::size_t(eval::network_inputs + network_factor_rows);
+         ++row) {
         if (rows.count(row)) continue;
         for (std::size_t j = 0; j < std::size_t(hidden); ++j)
             ASSERT_EQ(gradient[row * std::size_t(hidden) + j], 0.0f) << row;

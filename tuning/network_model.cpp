@@ -25,7 +25,10 @@ float squared_dot(float const* __restrict c, float const* __restrict w, std::siz
 void accumulate(float* acc, float const* bias, float const* w1,
                 std::span<std::uint16_t const> features, std::size_t n) {
     std::copy(bias, bias + n, acc);
-    for (std::uint16_t f : features) add_row(acc, w1 + std::size_t(f) * n, n);
+    for (std::uint16_t f : features) {
+        add_row(acc, w1 + std::size_t(f) * n, n);
+        if constexpr (network_factor_rows > 0) add_row(acc, w1 + factor_row(f) * n, n);
+    }
 }
 
 } // namespace
@@ -39,6 +42,9 @@ network_model make_network(int hidden, std::uint64_t seed) {
     float const second = 1.0f / std::sqrt(2.0f * float(hidden));
     for (std::size_t i = 0; i < m.w2_offset(); ++i) m.values[i] = rng.uniform(first);
     for (std::size_t i = m.w2_offset(); i < m.b2_offset(); ++i) m.values[i] = rng.uniform(second);
+    if constexpr (network_factor_rows > 0)
+        std::fill_n(m.values.begin(), std::size_t(eval::network_inputs) * std::size_t(hidden),
+                    0.0f);
     return m;
 }
 
@@ -58,8 +64,12 @@ eval::quantised_network quantise(network_model const& model) {
     net.b1.resize(n);
     net.w2.resize(std::size_t(eval::network_output_buckets) * 2 * n);
     net.b2.resize(std::size_t(eval::network_output_buckets));
-    for (std::size_t i = 0; i < net.w1.size(); ++i)
-        net.w1[i] = to_int16(model.w1()[i], eval::network_qa);
+    float const limit = eval::network_weight_limit;
+    for (std::size_t i = 0; i < net.w1.size(); ++i) {
+        float w = model.w1()[i];
+        if constexpr (network_factor_rows > 0) w += model.w1()[factor_row(i / n) * n + i % n];
+        net.w1[i] = to_int16(std::clamp(w, -limit, limit), eval::network_qa);
+    }
     for (std::size_t i = 0; i < n; ++i) net.b1[i] = to_int16(model.b1()[i], eval::network_qa);
     for (std::size_t i = 0; i < net.w2.size(); ++i)
         net.w2[i] = to_int16(model.w2()[i], eval::network_qb);

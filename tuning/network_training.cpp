@@ -60,6 +60,11 @@ double add_position_gradient(network_model const& model, training_record const& 
     for (std::size_t k = 0; k < count; ++k) add_row(grad + std::size_t(f.us[k]) * n, delta, n);
     for (std::size_t k = 0; k < count; ++k)
         add_row(grad + std::size_t(f.them[k]) * n, delta + n, n);
+    if constexpr (network_factor_rows > 0) {
+        for (std::size_t k = 0; k < count; ++k) add_row(grad + factor_row(f.us[k]) * n, delta, n);
+        for (std::size_t k = 0; k < count; ++k)
+            add_row(grad + factor_row(f.them[k]) * n, delta + n, n);
+    }
     return double(error) * error;
 }
 
