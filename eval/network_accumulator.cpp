@@ -14,9 +14,9 @@
 namespace varnel::eval {
 namespace {
 
-// dst = src + the rows in `added` - the rows in `removed`, over `hidden` lanes. Int16 sums wrap,
-// and the weights' bounds keep every true sum in range, so the order never matters.
-// The lanes are the build's hidden size, known here at compile time.
+// dst = src + the rows in `added` - the rows in `removed`, over the build's network_hidden lanes
+// (known at compile time, so the loops have a fixed count), all in one pass. Int16 sums wrap, and
+// the weights' bounds keep every true sum in range, so the order never matters.
 void apply_rows(std::int16_t* dst, std::int16_t const* src, std::int16_t const* const* added,
                 int added_count, std::int16_t const* const* removed, int removed_count) {
     constexpr auto hidden = std::size_t(network_hidden);
