@@ -18,13 +18,14 @@ int white_view_without(quantised_network const& net, chessboard const& board,
             auto const s = bitboard::lowest_square(rest);
             if (s == left_out) continue;
             side const colour = board.side_bitboards[black].test(s) ? black : white;
-            views[perspective][std::size_t(counts[perspective]++)] =
-                network_feature(perspective, colour, board.mailbox[s], s);
+            views[perspective][std::size_t(counts[perspective]++)] = network_feature(
+                perspective, board.king_squares[perspective], colour, board.mailbox[s], s);
         }
     std::span<int const> const w(views[white].data(), std::size_t(counts[white]));
     std::span<int const> const b(views[black].data(), std::size_t(counts[black]));
-    int const own = board.side_to_move == white ? quantised_evaluation(net, w, b)
-                                                : quantised_evaluation(net, b, w);
+    int const bucket = network_output_bucket(counts[white]);
+    int const own = board.side_to_move == white ? quantised_evaluation(net, w, b, bucket)
+                                                : quantised_evaluation(net, b, w, bucket);
     return board.side_to_move == white ? own : -own;
 }
 
@@ -94,10 +95,9 @@ std::vector<std::string> describe(network_breakdown const& breakdown, chessboard
             }
             append_centred(pieces, std::string(1, letter), cell);
             pieces.push_back('|');
-            append_centred(values,
-                           breakdown.worth[s] ? pawns_within(*breakdown.worth[s], cell)
-                                              : std::string(),
-                           cell);
+            append_centred(
+                values,
+                breakdown.worth[s] ? pawns_within(*breakdown.worth[s], cell) : std::string(), cell);
             values.push_back('|');
         }
         pieces.push_back(' ');

@@ -16,7 +16,7 @@ if [ "$bytes" -lt $((32 * 500)) ] || [ $((bytes % 32)) -ne 0 ]; then
 fi
 echo "ok: datagen: $((bytes / 32)) positions"
 
-"$bin/morvath-nnue-train" --data "$work/data.bin" --hidden 16 --epochs 4 --batch 256 --lr 0.01 \
+"$bin/morvath-nnue-train" --data "$work/data.bin" --epochs 4 --batch 256 --lr 0.01 \
   --threads 2 --out-dir "$work/net" --csv "$work/loss.csv" >"$work/train.log" 2>&1
 # epoch,train_loss,held_out_loss,lr,seconds
 first=$(sed -n 2p "$work/loss.csv" | cut -d, -f2)

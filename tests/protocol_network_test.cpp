@@ -19,12 +19,9 @@ namespace {
 // A network that scores every position `centipawns` for the side to move: no weights, only the
 // output bias (cp = b2 * scale / (QA * QB)).
 std::vector<std::uint8_t> constant_network(int centipawns) {
-    eval::quantised_network net;
-    net.hidden = eval::network_hidden_step;
-    net.w1.assign(std::size_t(eval::network_inputs) * net.hidden, 0);
-    net.b1.assign(std::size_t(net.hidden), 0);
-    net.w2.assign(std::size_t(2 * net.hidden), 0);
-    net.b2 = centipawns * eval::network_qa * eval::network_qb / eval::network_scale;
+    eval::quantised_network net = eval::zero_network();
+    for (auto& b : net.b2)
+        b = centipawns * eval::network_qa * eval::network_qb / eval::network_scale;
     return eval::write_network(net);
 }
 
@@ -84,14 +81,13 @@ TEST(ProtocolNetwork, AFileThatIsNoNetworkOfOursIsRefusedAndTheNetworkInUseStays
     auto truncated = good;
     truncated.resize(truncated.size() - 2);
     auto other_shape = constant_network(100);
-    other_shape[12] = 3; // a hidden size that is no multiple of 16
+    other_shape[20] = 3; // another hidden size
+    // The format before king and output buckets: its header says so.
+    auto older = std::vector<std::uint8_t>{'M', 'V', 'N', 'N', 1, 0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0};
+    older.resize(32 + 2 * (768 * 256 + 3 * 256) + 4);
     // Weights past what the 16-bit sums of the integer code can hold, with a good checksum.
     auto const beyond = [](std::size_t part, std::int16_t value) {
-        eval::quantised_network net;
-        net.hidden = eval::network_hidden_step;
-        net.w1.assign(std::size_t(eval::network_inputs) * net.hidden, 0);
-        net.b1.assign(std::size_t(net.hidden), 0);
-        net.w2.assign(std::size_t(2 * net.hidden), 0);
+        eval::quantised_network net = eval::zero_network();
         (part == 0 ? net.w1 : part == 1 ? net.b1 : net.w2)[5] = value;
         return eval::write_network(net);
     };
@@ -114,10 +110,14 @@ TEST(ProtocolNetwork, AFileThatIsNoNetworkOfOursIsRefusedAndTheNetworkInUseStays
         {"missing", "/nonexistent/morvath.mvnn", "cannot open /nonexistent/morvath.mvnn"},
         {"damaged", write_file("damaged.mvnn", damaged), "checksum"},
         {"truncated", write_file("truncated.mvnn", truncated), "size"},
-        {"shape", write_file("shape.mvnn", other_shape), "hidden size 3"},
+        {"shape", write_file("shape.mvnn", other_shape), "shape 768"},
+        {"older", write_file("older.mvnn", older),
+         "version 1 (768 -> 256 x 2 -> 1) is an older network format; this engine reads version 2"},
         {"empty", write_file("empty.mvnn", {}), ""},
-        {"hidden weight", write_file("w1.mvnn", beyond(0, 507)), "a hidden-layer weight beyond +-506"},
-        {"hidden bias", write_file("b1.mvnn", beyond(1, -507)), "a hidden-layer weight beyond +-506"},
+        {"hidden weight", write_file("w1.mvnn", beyond(0, 507)),
+         "a hidden-layer weight beyond +-506"},
+        {"hidden bias", write_file("b1.mvnn", beyond(1, -507)),
+         "a hidden-layer weight beyond +-506"},
         {"output weight", write_file("w2.mvnn", beyond(2, 128)), "an output weight beyond +-127"},
         {"fifo", fifo.string(), fifo.string() + " is not a regular file"},
         {"folder", folder.string(), folder.string() + " is not a regular file"},
@@ -134,7 +134,8 @@ TEST(ProtocolNetwork, AFileThatIsNoNetworkOfOursIsRefusedAndTheNetworkInUseStays
         set_eval_file(engine, c.path);
         // Standard error is a pipe of its own: its line may come after the "readyok".
         auto const diagnostic = engine.next_diagnostic().value_or(timed_out);
-        std::string const start = "info string EvalFile '" + c.path + "' refused: " + c.reason_start;
+        std::string const start =
+            "info string EvalFile '" + c.path + "' refused: " + c.reason_start;
         std::string const end = "; the network in use stays";
         EXPECT_TRUE(diagnostic.starts_with(start)) << diagnostic;
         EXPECT_TRUE(diagnostic.ends_with(end)) << diagnostic;
@@ -160,13 +161,16 @@ TEST(ProtocolNetwork, EvalShowsEachPiecesWorthAndTheValueFromWhitesView) {
         auto const out = engine.output_until_prefix("Network evaluation: ");
         ASSERT_EQ(out.back(), std::string("Network evaluation: ") + value + " (white side)");
         ASSERT_GE(out.size(), 20u);
-        std::string const rule = " +-------+-------+-------+-------+-------+-------+-------+-------+";
+        std::string const rule =
+            " +-------+-------+-------+-------+-------+-------+-------+-------+";
         EXPECT_EQ(out[1], rule);
         // Rank 8, then rank 2 with the queen and the pawn, each with its worth beneath.
         EXPECT_EQ(out[2], " |       |       |       |       |   k   |       |       |       | 8");
         EXPECT_EQ(out[3], " |       |       |       |       |       |       |       |       |");
-        EXPECT_EQ(out[2 + 6 * 3], " |       |       |       |   Q   |   P   |       |       |       | 2");
-        EXPECT_EQ(out[3 + 6 * 3], " |       |       |       | +0.00 | +0.00 |       |       |       |");
+        EXPECT_EQ(out[2 + 6 * 3],
+                  " |       |       |       |   Q   |   P   |       |       |       | 2");
+        EXPECT_EQ(out[3 + 6 * 3],
+                  " |       |       |       | +0.00 | +0.00 |       |       |       |");
     }
     engine.send("ucinewgame");
     engine.sync();

@@ -113,25 +113,46 @@ TEST(NetworkData, LoadsWholeRecordsAndLeavesOutUnreadableOnes) {
 double plain_loss(std::vector<double> const& v, int hidden,
                   std::vector<training_record> const& records, double lambda) {
     auto const n = std::size_t(hidden);
-    std::size_t const b1 = 768 * n, w2 = b1 + n, b2 = w2 + 2 * n;
+    auto const inputs = std::size_t(eval::network_inputs);
+    auto const buckets = std::size_t(eval::network_output_buckets);
+    std::size_t const shared = eval::network_king_buckets > 1 ? 768 : 0;
+    std::size_t const b1 = (inputs + shared) * n, w2 = b1 + n, b2 = w2 + buckets * 2 * n;
     double total = 0;
     for (auto const& r : records) {
         auto const p = *decode_record(r);
         side const stm = p.side_to_move;
-        double out = v[b2];
+        int pieces = 0;
+        std::array<int, 2> kings{};
+        for (int s = 0; s < 64; ++s)
+            if (p.piece[std::size_t(s)] != none) {
+                ++pieces;
+                if (p.piece[std::size_t(s)] == king) kings[p.colour[std::size_t(s)]] = s;
+            }
+        auto const bucket =
+            std::size_t(std::min((pieces - 2) / eval::network_output_divisor, int(buckets) - 1));
+        double out = v[b2 + bucket];
         for (int which = 0; which < 2; ++which) {
             side const perspective = which == 0 ? stm : opponent(stm);
+            // The board from the perspective's side, turned left to right too when mirrored
+            // inputs have its king on the e-h files.
+            int const own_king =
+                perspective == white ? kings[perspective] : kings[perspective] ^ 56;
+            int const mirror = eval::network_mirrored && own_king % 8 >= 4 ? 7 : 0;
+            int const base = eval::network_king_bucket_of[std::size_t(own_king ^ mirror)] * 768;
             for (std::size_t j = 0; j < n; ++j) {
                 double acc = v[b1 + j];
                 for (int s = 0; s < 64; ++s) {
                     if (p.piece[std::size_t(s)] == none) continue;
-                    int const f = (p.colour[std::size_t(s)] == perspective ? 0 : 384) +
+                    int const f = base + (p.colour[std::size_t(s)] == perspective ? 0 : 384) +
                                   p.piece[std::size_t(s)] * 64 +
-                                  (perspective == white ? s : s ^ 56);
+                                  ((perspective == white ? s : s ^ 56) ^ mirror);
                     acc += v[std::size_t(f) * n + j];
+                    // With king buckets, the shared row of the piece on its square.
+                    if (eval::network_king_buckets > 1)
+                        acc += v[(inputs + std::size_t(f % 768)) * n + j];
                 }
                 double const c = std::clamp(acc, 0.0, 1.0);
-                out += c * c * v[w2 + std::size_t(which) * n + j];
+                out += c * c * v[w2 + (bucket * 2 + std::size_t(which)) * n + j];
             }
         }
         double const result = stm == white ? p.result_white / 2.0 : 1 - p.result_white / 2.0;
@@ -150,8 +171,11 @@ TEST(NetworkTraining, GradientMatchesFiniteDifferences) {
     // Larger weights than a fresh network's, so that accumulators fall below 0, inside (0, 1) and
     // above 1, and each part of the activation is checked.
     splitmix_random rng{17};
+    // (Half as large with shared rows, which each input adds as well.)
+    float const row_range = network_factor_rows > 0 ? 0.15f : 0.3f;
     for (std::size_t i = 0; i < model.w2_offset(); ++i)
-        model.values[i] = rng.uniform(0.3f) + (i >= model.b1_offset() ? 0.4f : 0.0f);
+        model.values[i] =
+            i >= model.b1_offset() ? rng.uniform(0.3f) + 0.4f : rng.uniform(row_range);
     for (std::size_t i = model.w2_offset(); i < model.values.size(); ++i)
         model.values[i] = rng.uniform(1.5f);
 
@@ -166,8 +190,12 @@ TEST(NetworkTraining, GradientMatchesFiniteDifferences) {
     std::set<std::size_t> rows;
     for (auto const& r : records) {
         auto const f = features_of(r);
-        for (int k = 0; k < f.count; ++k)
+        for (int k = 0; k < f.count; ++k) {
             rows.insert(f.us[std::size_t(k)]), rows.insert(f.them[std::size_t(k)]);
+            if (network_factor_rows > 0)
+                rows.insert(factor_row(f.us[std::size_t(k)])),
+                    rows.insert(factor_row(f.them[std::size_t(k)]));
+        }
     }
     std::vector<std::size_t> checked;
     for (std::size_t row : rows)
@@ -192,7 +220,8 @@ TEST(NetworkTraining, GradientMatchesFiniteDifferences) {
     EXPECT_GT(saturated_inputs, 0);
     EXPECT_LT(saturated_inputs, int(rows.size()) * hidden / 2);
     // The rows of inputs no position lights get nothing.
-    for (std::size_t row = 0; row < 768; ++row) {
+    for (std::size_t row = 0; row < std::size_t(eval::network_inputs + network_factor_rows);
+         ++row) {
         if (rows.count(row)) continue;
         for (std::size_t j = 0; j < std::size_t(hidden); ++j)
             ASSERT_EQ(gradient[row * std::size_t(hidden) + j], 0.0f) << row;
@@ -301,6 +330,55 @@ TEST(NetworkTraining, LearningRateDropsLate) {
     }
 }
 
+TEST(NetworkTraining, CosineRateFallsFromTheFirstEpochToTheLast) {
+    network_training_settings s;
+    s.schedule = rate_schedule::cosine;
+    s.learning_rate = 0.001f;
+    s.final_learning_rate = 0.00001f;
+    for (int epochs : {2, 5, 30}) {
+        s.epochs = epochs;
+        EXPECT_FLOAT_EQ(epoch_learning_rate(s, 1), 0.001f) << epochs;
+        EXPECT_FLOAT_EQ(epoch_learning_rate(s, epochs), 0.00001f) << epochs;
+        for (int e = 2; e <= epochs; ++e)
+            EXPECT_LT(epoch_learning_rate(s, e), epoch_learning_rate(s, e - 1))
+                << epochs << ' ' << e;
+    }
+    // Half way, half way between; a quarter of the way, most of the rate is left (cos 45 deg).
+    s.epochs = 5;
+    EXPECT_FLOAT_EQ(epoch_learning_rate(s, 3), 0.000505f);
+    EXPECT_NEAR(epoch_learning_rate(s, 2), 0.00001 + 0.00099 * (1 + std::sqrt(0.5)) / 2, 1e-9);
+    s.epochs = 1;
+    EXPECT_FLOAT_EQ(epoch_learning_rate(s, 1), 0.00001f);
+}
+
+struct lambda_case {
+    float lambda, final_lambda, held_out;
+    int epochs;
+    std::vector<float> by_epoch;
+    float expected_held_out;
+};
+
+TEST(NetworkTraining, ResultShareMovesInEqualStepsAndTheHeldOutLossKeepsOne) {
+    std::vector<lambda_case> const cases{
+        {0.3f, -1.0f, -1.0f, 3, {0.3f, 0.3f, 0.3f}, 0.3f},
+        {0.2f, 0.4f, -1.0f, 5, {0.2f, 0.25f, 0.3f, 0.35f, 0.4f}, 0.4f},
+        {0.2f, 0.4f, 0.3f, 3, {0.2f, 0.3f, 0.4f}, 0.3f},
+        {0.5f, 0.1f, -1.0f, 2, {0.5f, 0.1f}, 0.1f},
+        {0.2f, 0.4f, -1.0f, 1, {0.4f}, 0.4f},
+    };
+    for (auto const& c : cases) {
+        network_training_settings s;
+        s.lambda = c.lambda;
+        s.final_lambda = c.final_lambda;
+        s.held_out_lambda = c.held_out;
+        s.epochs = c.epochs;
+        for (int e = 1; e <= c.epochs; ++e)
+            EXPECT_FLOAT_EQ(epoch_lambda(s, e), c.by_epoch[std::size_t(e - 1)])
+                << c.lambda << ' ' << c.final_lambda << ' ' << e;
+        EXPECT_FLOAT_EQ(held_out_lambda(s), c.expected_held_out);
+    }
+}
+
 TEST(NetworkTraining, EpochsReadShuffledPassesOverThePositions) {
     // Epochs of 7 over 10 positions: epoch 0 is the first pass's first 7, epoch 1 its last 3 and
     // the second pass's first 4.
@@ -354,6 +432,19 @@ TEST(NetworkTraining, ResumedRunEqualsAnUninterruptedOne) {
     damaged = bytes;
     damaged.pop_back();
     EXPECT_TRUE(std::holds_alternative<std::string>(read_checkpoint(damaged)));
+    // So is one of another layout of inputs or outputs, even with a checksum that fits: resumed,
+    // its weights would be read as other inputs'.
+    for (std::size_t field : {12u, 16u, 20u}) {
+        auto other = bytes;
+        other[field] ^= 1;
+        other.resize(other.size() - 4);
+        auto const sum = eval::fnv1a32(other);
+        for (int i = 0; i < 4; ++i) other.push_back(std::uint8_t(sum >> (8 * i)));
+        auto const refused = read_checkpoint(other);
+        ASSERT_TRUE(std::holds_alternative<std::string>(refused)) << field;
+        EXPECT_NE(std::get<std::string>(refused).find("laid out otherwise"), std::string::npos)
+            << std::get<std::string>(refused);
+    }
 }
 
 } // namespace

@@ -3,19 +3,26 @@
 //
 // Usage:
 //   morvath-nnue-train --data FILE [--data FILE ...] [--hidden N] [--epochs N] [--epoch-size N]
-//                      [--batch N] [--lr R] [--drop-epoch N] [--lambda L] [--weight-decay W]
-//                      [--hold-out F] [--threads N] [--seed N] [--out-dir DIR] [--csv FILE]
-//                      [--resume CHECKPOINT] [--mirror]
+//                      [--batch N] [--lr R] [--schedule step|cosine] [--drop-epoch N]
+//                      [--final-lr R] [--lambda L] [--final-lambda L] [--held-out-lambda L]
+//                      [--weight-decay W] [--hold-out F] [--threads N] [--seed N]
+//                      [--out-dir DIR] [--csv FILE] [--resume CHECKPOINT] [--mirror]
+//       The net's inputs and output buckets are the build's (eval/network_architecture.h), and
+//       so is the hidden size by default: the engine loads no other.
 //       The files are read whole into memory, one after the other; their last fraction F
 //       (default 0.02) is held out and only measured. Each epoch prints the training and held-out
 //       losses, and with --out-dir writes DIR/epoch-N.mvnn (the quantised net) and DIR/epoch-N.ckpt
 //       (the float state --resume goes on from, up to --epochs in all). A resumed run reads the
 //       positions an uninterrupted one would have when the data, --epoch-size and --batch are the
 //       same; the hidden size and the seed come from the checkpoint. --mirror trains on every
-//       training position twice, as it is and turned left to right (tuning/training_record.h).
-//       Defaults: hidden 128, epochs 10, batch 16384, lr 0.001 (times 0.1 from --drop-epoch on,
-//       by default over the last quarter of the epochs), lambda 0.3, weight decay 0.01, every
-//       core, seed 1.
+//       training position twice, as it is and turned left to right (tuning/training_record.h);
+//       with mirrored inputs both give the same inputs, so it is ignored. The learning rate
+//       schedule "step" multiplies the rate by 0.1 from --drop-epoch on (by default over the last
+//       quarter of the epochs), "cosine" takes it from --lr at the first epoch to --final-lr
+//       (default 1e-5) at the last. --final-lambda moves the result's share from --lambda to it
+//       in equal steps; the held-out loss is measured with --held-out-lambda (default the last
+//       epoch's), the same every epoch. Defaults: the build's hidden size, epochs 10, batch
+//       16384, lr 0.001, step schedule, lambda 0.3, weight decay 0.01, every core, seed 1.
 //   morvath-nnue-train --bench [--hidden N] [--threads N] [--batch N] [--batches N] [--data FILE]
 //       Prints the positions per second of training steps (gradient and optimiser), on FILE's
 //       positions or on positions a few random moves from the start (31 pieces on average).
@@ -50,7 +57,8 @@ int usage(char const* program) {
     std::fprintf(
         stderr,
         "usage: %s --data FILE [--data FILE ...] [--hidden N] [--epochs N] [--epoch-size N]\n"
-        "          [--batch N] [--lr R] [--drop-epoch N] [--lambda L] [--weight-decay W]\n"
+        "          [--batch N] [--lr R] [--schedule step|cosine] [--drop-epoch N] [--final-lr R]\n"
+        "          [--lambda L] [--final-lambda L] [--held-out-lambda L] [--weight-decay W]\n"
         "          [--hold-out F] [--threads N] [--seed N] [--out-dir DIR] [--csv FILE]\n"
         "          [--resume CHECKPOINT] [--mirror]\n"
         "       %s --bench [--hidden N] [--threads N] [--batch N] [--batches N] [--data FILE]\n",
@@ -60,7 +68,7 @@ int usage(char const* program) {
 
 struct options {
     std::vector<std::string> data;
-    int hidden = 128;
+    int hidden = eval::network_hidden;
     bool hidden_given = false;
     std::uint64_t seed = 1;
     bool seed_given = false;
@@ -137,9 +145,23 @@ std::optional<std::string> read_options(int argc, char** argv, options& o) {
         } else if (name == "--lr") {
             ok = read_fraction(value, 1e-9, 1, x);
             o.training.learning_rate = float(x);
+        } else if (name == "--final-lr") {
+            ok = read_fraction(value, 0, 1, x);
+            o.training.final_learning_rate = float(x);
+        } else if (name == "--schedule") {
+            std::string_view const v = value;
+            ok = v == "step" || v == "cosine";
+            o.training.schedule =
+                v == "cosine" ? tuning::rate_schedule::cosine : tuning::rate_schedule::step;
         } else if (name == "--lambda") {
             ok = read_fraction(value, 0, 1, x);
             o.training.lambda = float(x);
+        } else if (name == "--final-lambda") {
+            ok = read_fraction(value, 0, 1, x);
+            o.training.final_lambda = float(x);
+        } else if (name == "--held-out-lambda") {
+            ok = read_fraction(value, 0, 1, x);
+            o.training.held_out_lambda = float(x);
         } else if (name == "--weight-decay") {
             ok = read_fraction(value, 0, 1, x);
             o.training.weight_decay = float(x);
@@ -302,7 +324,10 @@ int train(options const& o) {
     // The mirrored positions join the training part only: the held-out loss stays a measure on
     // games the net has not seen in any form.
     std::vector<tuning::training_record> with_mirrored;
-    if (o.mirror) {
+    if (o.mirror && eval::network_mirrored)
+        std::fprintf(stderr, "--mirror ignored: the inputs are mirrored, a position and its "
+                             "mirror image light the same ones\n");
+    if (o.mirror && !eval::network_mirrored) {
         with_mirrored.reserve(2 * train_part.size());
         with_mirrored.assign(train_part.begin(), train_part.end());
         for (auto const& r : train_part) with_mirrored.push_back(tuning::mirrored_record(r));
@@ -312,8 +337,15 @@ int train(options const& o) {
         std::fprintf(stderr, "no training positions\n");
         return 1;
     }
-    std::fprintf(stderr, "training on %zu positions, %zu held out; hidden %d, %u threads\n",
-                 train_part.size(), held_out.size(), state.model.hidden, o.training.threads);
+    std::fprintf(stderr,
+                 "training on %zu positions, %zu held out; %d king buckets%s, hidden %d, %d "
+                 "output buckets, %u threads\n",
+                 train_part.size(), held_out.size(), eval::network_king_buckets,
+                 eval::network_mirrored ? " mirrored" : "", state.model.hidden,
+                 eval::network_output_buckets, o.training.threads);
+    if (state.model.hidden != eval::network_hidden)
+        std::fprintf(stderr, "note: the engine of this build loads hidden %d only\n",
+                     eval::network_hidden);
 
     if (!o.out_dir.empty()) {
         std::error_code error;
@@ -340,9 +372,9 @@ int train(options const& o) {
     tuning::training_callbacks callbacks;
     callbacks.progress = [&bar](std::size_t done, std::size_t total) { bar.show(done, total); };
     callbacks.epoch_done = [&](tuning::epoch_report const& r, tuning::training_state const& s) {
-        std::printf("epoch %d/%d train %.6f held-out %.6f lr %g %.1f s\n", r.epoch,
+        std::printf("epoch %d/%d train %.6f held-out %.6f lr %g lambda %.3f %.1f s\n", r.epoch,
                     o.training.epochs, r.train_loss, r.held_out_loss, double(r.learning_rate),
-                    r.seconds);
+                    double(r.lambda), r.seconds);
         std::fflush(stdout);
         if (csv.is_open()) {
             csv << r.epoch << ',' << r.train_loss << ',' << r.held_out_loss << ','

@@ -25,7 +25,10 @@ float squared_dot(float const* __restrict c, float const* __restrict w, std::siz
 void accumulate(float* acc, float const* bias, float const* w1,
                 std::span<std::uint16_t const> features, std::size_t n) {
     std::copy(bias, bias + n, acc);
-    for (std::uint16_t f : features) add_row(acc, w1 + std::size_t(f) * n, n);
+    for (std::uint16_t f : features) {
+        add_row(acc, w1 + std::size_t(f) * n, n);
+        if constexpr (network_factor_rows > 0) add_row(acc, w1 + factor_row(f) * n, n);
+    }
 }
 
 } // namespace
@@ -35,10 +38,13 @@ network_model make_network(int hidden, std::uint64_t seed) {
     m.hidden = hidden;
     m.values.assign(network_parameter_count(hidden), 0.0f);
     splitmix_random rng{seed};
-    float const first = 1.0f / std::sqrt(float(eval::network_inputs));
+    float const first = 1.0f / std::sqrt(float(eval::network_inputs_per_bucket));
     float const second = 1.0f / std::sqrt(2.0f * float(hidden));
     for (std::size_t i = 0; i < m.w2_offset(); ++i) m.values[i] = rng.uniform(first);
     for (std::size_t i = m.w2_offset(); i < m.b2_offset(); ++i) m.values[i] = rng.uniform(second);
+    if constexpr (network_factor_rows > 0)
+        std::fill_n(m.values.begin(), std::size_t(eval::network_inputs) * std::size_t(hidden),
+                    0.0f);
     return m;
 }
 
@@ -56,12 +62,20 @@ eval::quantised_network quantise(network_model const& model) {
     auto const n = std::size_t(model.hidden);
     net.w1.resize(std::size_t(eval::network_inputs) * n);
     net.b1.resize(n);
-    net.w2.resize(2 * n);
-    for (std::size_t i = 0; i < net.w1.size(); ++i)
-        net.w1[i] = to_int16(model.w1()[i], eval::network_qa);
+    net.w2.resize(std::size_t(eval::network_output_buckets) * 2 * n);
+    net.b2.resize(std::size_t(eval::network_output_buckets));
+    float const limit = eval::network_weight_limit;
+    for (std::size_t i = 0; i < net.w1.size(); ++i) {
+        float w = model.w1()[i];
+        if constexpr (network_factor_rows > 0) w += model.w1()[factor_row(i / n) * n + i % n];
+        net.w1[i] = to_int16(std::clamp(w, -limit, limit), eval::network_qa);
+    }
     for (std::size_t i = 0; i < n; ++i) net.b1[i] = to_int16(model.b1()[i], eval::network_qa);
-    for (std::size_t i = 0; i < 2 * n; ++i) net.w2[i] = to_int16(model.w2()[i], eval::network_qb);
-    net.b2 = std::int32_t(std::lround(double(model.b2()) * eval::network_qa * eval::network_qb));
+    for (std::size_t i = 0; i < net.w2.size(); ++i)
+        net.w2[i] = to_int16(model.w2()[i], eval::network_qb);
+    for (int b = 0; b < eval::network_output_buckets; ++b)
+        net.b2[std::size_t(b)] =
+            std::int32_t(std::lround(double(model.b2(b)) * eval::network_qa * eval::network_qb));
     return net;
 }
 
@@ -70,19 +84,33 @@ record_features features_of(training_record const& r) {
     std::uint64_t occupied = 0;
     for (int i = 0; i < 8; ++i) occupied |= std::uint64_t(r[std::size_t(i)]) << (8 * i);
     bool const black_to_move = r[27] != 0;
-    int index = 0;
-    for (; occupied != 0 && index < 32; occupied &= occupied - 1, ++index) {
+    // The pieces first: every input depends on where its perspective's king stands.
+    std::array<std::uint8_t, 32> nibbles{};
+    std::array<square, 32> squares{};
+    std::array<square, 2> kings{};
+    int count = 0;
+    for (; occupied != 0 && count < 32; occupied &= occupied - 1, ++count) {
         auto const s = bitboard::lowest_square(occupied);
-        std::uint8_t const byte = r[std::size_t(8 + index / 2)];
-        std::uint8_t const nibble = index % 2 ? byte >> 4 : byte & 15;
+        std::uint8_t const byte = r[std::size_t(8 + count / 2)];
+        std::uint8_t const nibble = count % 2 ? byte >> 4 : byte & 15;
+        nibbles[std::size_t(count)] = nibble;
+        squares[std::size_t(count)] = s;
+        if ((nibble & 7) == king) kings[nibble & 8 ? black : white] = s;
+    }
+    side const us = black_to_move ? black : white;
+    eval::king_view const mine = eval::network_king_view(us, kings[us]);
+    eval::king_view const theirs = eval::network_king_view(opponent(us), kings[opponent(us)]);
+    for (int k = 0; k < count; ++k) {
+        std::uint8_t const nibble = nibbles[std::size_t(k)];
         auto const type = piece_type(nibble & 7);
         side const colour = nibble & 8 ? black : white;
-        auto const from_white = std::uint16_t(eval::network_feature(white, colour, type, s));
-        auto const from_black = std::uint16_t(eval::network_feature(black, colour, type, s));
-        f.us[std::size_t(index)] = black_to_move ? from_black : from_white;
-        f.them[std::size_t(index)] = black_to_move ? from_white : from_black;
+        auto const s = squares[std::size_t(k)];
+        f.us[std::size_t(k)] = std::uint16_t(eval::network_feature(mine, us, colour, type, s));
+        f.them[std::size_t(k)] =
+            std::uint16_t(eval::network_feature(theirs, opponent(us), colour, type, s));
     }
-    f.count = index;
+    f.count = count;
+    f.bucket = eval::network_output_bucket(count);
     return f;
 }
 
@@ -96,20 +124,20 @@ float training_target(training_record const& r, float lambda) {
 }
 
 float network_output(network_model const& model, std::span<std::uint16_t const> us,
-                     std::span<std::uint16_t const> them, float* scratch) {
+                     std::span<std::uint16_t const> them, int bucket, float* scratch) {
     auto const n = std::size_t(model.hidden);
     accumulate(scratch, model.b1(), model.w1(), us, n);
     accumulate(scratch + n, model.b1(), model.w1(), them, n);
     for (std::size_t j = 0; j < 2 * n; ++j) scratch[j] = std::clamp(scratch[j], 0.0f, 1.0f);
-    return squared_dot(scratch, model.w2(), n) + squared_dot(scratch + n, model.w2() + n, n) +
-           model.b2();
+    float const* w2 = model.w2(bucket);
+    return squared_dot(scratch, w2, n) + squared_dot(scratch + n, w2 + n, n) + model.b2(bucket);
 }
 
 float network_output(network_model const& model, record_features const& f) {
     std::vector<float> scratch(2 * std::size_t(model.hidden));
     auto const count = std::size_t(f.count);
     return network_output(model, std::span(f.us.data(), count), std::span(f.them.data(), count),
-                          scratch.data());
+                          f.bucket, scratch.data());
 }
 
 } // namespace varnel::tuning

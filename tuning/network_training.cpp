@@ -38,20 +38,21 @@ double add_position_gradient(network_model const& model, training_record const& 
     float* __restrict clamped = scratch;
     float* __restrict delta = scratch + 2 * n;
     float const out = network_output(model, std::span(f.us.data(), count),
-                                     std::span(f.them.data(), count), clamped);
+                                     std::span(f.them.data(), count), f.bucket, clamped);
     float const s = sigmoid(out);
     float const error = s - training_target(record, lambda);
     float const g = 2 * error * s * (1 - s) * scale; // d loss / d out
 
-    float const* __restrict w2 = model.w2();
-    float* __restrict gw2 = grad + model.w2_offset();
+    // Only the output bucket of the record's material takes part.
+    float const* __restrict w2 = model.w2(f.bucket);
+    float* __restrict gw2 = grad + model.w2_offset() + std::size_t(f.bucket) * 2 * n;
     for (std::size_t j = 0; j < 2 * n; ++j) {
         float const c = clamped[j];
         gw2[j] += g * c * c;
         // SCReLU's slope: 2x inside (0, 1), flat outside (c is 0 below, 1 above).
         delta[j] = (c < 1.0f ? c : 0.0f) * (2 * g) * w2[j];
     }
-    grad[model.b2_offset()] += g;
+    grad[model.b2_offset() + std::size_t(f.bucket)] += g;
 
     float* __restrict gb1 = grad + model.b1_offset();
     for (std::size_t j = 0; j < n; ++j) gb1[j] += delta[j] + delta[n + j];
@@ -59,6 +60,11 @@ double add_position_gradient(network_model const& model, training_record const& 
     for (std::size_t k = 0; k < count; ++k) add_row(grad + std::size_t(f.us[k]) * n, delta, n);
     for (std::size_t k = 0; k < count; ++k)
         add_row(grad + std::size_t(f.them[k]) * n, delta + n, n);
+    if constexpr (network_factor_rows > 0) {
+        for (std::size_t k = 0; k < count; ++k) add_row(grad + factor_row(f.us[k]) * n, delta, n);
+        for (std::size_t k = 0; k < count; ++k)
+            add_row(grad + factor_row(f.them[k]) * n, delta + n, n);
+    }
     return double(error) * error;
 }
 
@@ -70,12 +76,14 @@ std::vector<std::uint32_t> pass_order(std::size_t count, std::uint64_t seed, std
     return order;
 }
 
-// Checkpoint: "MVNC", u32 version, u32 hidden, u32 epochs done, u64 steps, u64 seed, then the
+// Checkpoint: "MVNC", u32 version, u32 hidden, u32 king buckets, u32 output buckets, u32 the
+// layout's digest (eval::network_layout_digest), u32 epochs done, u64 steps, u64 seed, then the
 // parameters, the first and the second moments (float bits, little-endian), then the FNV-1a of
-// everything before it.
+// everything before it. The shape is the build's but for the hidden size: a checkpoint of another
+// layout is refused, not resumed into a net that reads its inputs otherwise.
 constexpr std::array<char, 4> checkpoint_magic{'M', 'V', 'N', 'C'};
-constexpr std::uint32_t checkpoint_version = 1;
-constexpr std::size_t checkpoint_header_size = 4 + 4 * 3 + 8 * 2;
+constexpr std::uint32_t checkpoint_version = 2;
+constexpr std::size_t checkpoint_header_size = 4 + 4 * 6 + 8 * 2;
 
 void put(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
@@ -90,11 +98,30 @@ std::uint64_t get(std::uint8_t const*& p, int bytes) {
 } // namespace
 
 float epoch_learning_rate(network_training_settings const& settings, int epoch) {
+    if (settings.schedule == rate_schedule::cosine) {
+        // From the full rate at the first epoch down to the final one at the last.
+        double const progress =
+            settings.epochs > 1 ? double(epoch - 1) / double(settings.epochs - 1) : 1.0;
+        double const low = settings.final_learning_rate, high = settings.learning_rate;
+        return float(low + (high - low) * 0.5 * (1 + std::cos(3.14159265358979323846 * progress)));
+    }
     int drop = settings.drop_epoch;
     if (drop <= 0)
         drop =
             settings.epochs >= 4 ? settings.epochs - settings.epochs / 4 + 1 : settings.epochs + 1;
     return epoch >= drop ? settings.learning_rate * settings.drop_factor : settings.learning_rate;
+}
+
+float epoch_lambda(network_training_settings const& settings, int epoch) {
+    float const end = settings.final_lambda < 0 ? settings.lambda : settings.final_lambda;
+    if (settings.epochs <= 1) return end;
+    float const progress = float(epoch - 1) / float(settings.epochs - 1);
+    return settings.lambda + (end - settings.lambda) * std::clamp(progress, 0.0f, 1.0f);
+}
+
+float held_out_lambda(network_training_settings const& settings) {
+    if (settings.held_out_lambda >= 0) return settings.held_out_lambda;
+    return settings.final_lambda < 0 ? settings.lambda : settings.final_lambda;
 }
 
 training_state start_training(int hidden, std::uint64_t seed) {
@@ -112,6 +139,9 @@ std::vector<std::uint8_t> write_checkpoint(training_state const& state) {
     for (char c : checkpoint_magic) out.push_back(std::uint8_t(c));
     put(out, checkpoint_version, 4);
     put(out, std::uint32_t(state.model.hidden), 4);
+    put(out, std::uint32_t(eval::network_king_buckets), 4);
+    put(out, std::uint32_t(eval::network_output_buckets), 4);
+    put(out, eval::network_layout_digest(), 4);
     put(out, std::uint32_t(state.epochs_done), 4);
     put(out, state.steps, 8);
     put(out, state.seed, 8);
@@ -129,6 +159,14 @@ std::variant<training_state, std::string> read_checkpoint(std::span<std::uint8_t
     if (get(p, 4) != checkpoint_version) return std::string("checkpoint version unknown");
     auto const hidden = int(get(p, 4));
     if (!network_hidden_allowed(hidden)) return "checkpoint hidden size " + std::to_string(hidden);
+    auto const king_buckets = get(p, 4), output_buckets = get(p, 4), layout = get(p, 4);
+    if (king_buckets != std::uint64_t(eval::network_king_buckets) ||
+        output_buckets != std::uint64_t(eval::network_output_buckets) ||
+        layout != eval::network_layout_digest())
+        return "checkpoint of " + std::to_string(king_buckets) + " king and " +
+               std::to_string(output_buckets) + " output buckets laid out otherwise than this " +
+               "trainer's " + std::to_string(eval::network_king_buckets) + " and " +
+               std::to_string(eval::network_output_buckets);
     training_state state;
     state.epochs_done = int(get(p, 4));
     state.steps = get(p, 8);
@@ -264,8 +302,9 @@ double network_loss(network_model const& model, std::span<training_record const>
              i < slice_begin(records.size(), t + 1, threads); ++i) {
             record_features const f = features_of(records[i]);
             auto const count = std::size_t(f.count);
-            float const out = network_output(model, std::span(f.us.data(), count),
-                                             std::span(f.them.data(), count), scratch.data());
+            float const out =
+                network_output(model, std::span(f.us.data(), count),
+                               std::span(f.them.data(), count), f.bucket, scratch.data());
             double const error = double(sigmoid(out)) - training_target(records[i], lambda);
             loss += error * error;
         }
@@ -285,14 +324,14 @@ void train_network(training_state& state, std::span<training_record const> train
     for (int epoch = state.epochs_done + 1; epoch <= settings.epochs; ++epoch) {
         auto const start = std::chrono::steady_clock::now();
         float const rate = epoch_learning_rate(settings, epoch);
+        float const lambda = epoch_lambda(settings, epoch);
         auto const order =
             epoch_positions(train.size(), settings.epoch_size, state.seed, epoch - 1);
         double loss_sum = 0;
         for (std::size_t done = 0; done < order.size();) {
             std::size_t const size = std::min(batch_size, order.size() - done);
             auto const batch = std::span(order).subspan(done, size);
-            loss_sum += batch_gradient(state.model, train, batch, settings.lambda, workspace) *
-                        double(size);
+            loss_sum += batch_gradient(state.model, train, batch, lambda, workspace) * double(size);
             adamw_step(state, workspace.gradients[0], rate, settings);
             done += size;
             if (callbacks.progress) callbacks.progress(done, order.size());
@@ -301,10 +340,12 @@ void train_network(training_state& state, std::span<training_record const> train
         epoch_report report;
         report.epoch = epoch;
         report.train_loss = loss_sum / double(order.size());
-        report.held_out_loss = held_out.empty() ? std::nan("")
-                                                : network_loss(state.model, held_out,
-                                                               settings.lambda, settings.threads);
+        report.held_out_loss =
+            held_out.empty()
+                ? std::nan("")
+                : network_loss(state.model, held_out, held_out_lambda(settings), settings.threads);
         report.learning_rate = rate;
+        report.lambda = lambda;
         report.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (callbacks.epoch_done && !callbacks.epoch_done(report, state)) return;

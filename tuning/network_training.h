@@ -4,8 +4,9 @@
 // and the float checkpoints a run resumes from.
 //
 // The loss is the mean over a batch of (sigmoid(out) - target)^2, out being the network's output
-// in units of eval::network_scale centipawns and target = lambda * result + (1 - lambda) *
-// sigmoid(score / scale), both from the side to move's view.
+// (the output bucket of the position's material) in units of eval::network_scale centipawns and
+// target = lambda * result + (1 - lambda) * sigmoid(score / scale), both from the side to move's
+// view. The learning rate and lambda may change from epoch to epoch (settings below).
 #include "tuning/network_model.h"
 #include "tuning/training_record.h"
 
@@ -19,13 +20,27 @@
 
 namespace varnel::tuning {
 
+enum class rate_schedule : std::uint8_t {
+    step,   // learning_rate, times drop_factor from drop_epoch on
+    cosine, // learning_rate at the first epoch down to final_learning_rate at the last, on a cosine
+};
+
 struct network_training_settings {
     // The game result's share of the target. Mostly the search's score: the score judges each
     // position on its own, while a result is one draw from a game shared by every position in it
     // and only tells the two apart by how the game went on. A small share of the result corrects
     // what the scoring engine misjudges consistently.
     float lambda = 0.3f;
+    // Below 0: lambda throughout. Else the result's share goes from lambda at the first epoch to
+    // final_lambda at the last, in equal steps: first the scores' finer judgement of each
+    // position, then more of what the games say in the end.
+    float final_lambda = -1.0f;
+    // The share the held-out loss is measured with, the same every epoch so that the epochs (and
+    // nets trained with other schedules) compare; below 0, the last epoch's.
+    float held_out_lambda = -1.0f;
+    rate_schedule schedule = rate_schedule::step;
     float learning_rate = 0.001f;
+    float final_learning_rate = 1e-5f; // the cosine schedule's last
     // From `drop_epoch` on (counting from 1), the learning rate is multiplied by drop_factor;
     // 0 means the last quarter of the epochs (none below 4 epochs).
     int drop_epoch = 0;
@@ -42,6 +57,11 @@ struct network_training_settings {
 
 // The learning rate of epoch `epoch` (from 1).
 float epoch_learning_rate(network_training_settings const& settings, int epoch);
+
+// The result's share of the target in epoch `epoch` (from 1), and the one the held-out loss is
+// measured with.
+float epoch_lambda(network_training_settings const& settings, int epoch);
+float held_out_lambda(network_training_settings const& settings);
 
 // Everything a run continues from: the network, the optimiser's moments and its step count,
 // how many epochs are done and the seed that orders the positions.
@@ -96,6 +116,7 @@ struct epoch_report {
     double train_loss = 0;
     double held_out_loss = 0;
     float learning_rate = 0;
+    float lambda = 0;
     double seconds = 0;
 };
 
