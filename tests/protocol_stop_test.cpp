@@ -111,10 +111,13 @@ TEST(ProtocolStop, RandomBurstsOfCommandsAreAnsweredInOrder) {
     std::vector<search_t> searches;
     // The pondering search that waits for "stop" or "ponderhit", if any: a new position, game or
     // "go" abandons it, and it goes unanswered.
-    std::optional<std::size_t> open_ponder;
+    // (An index, none_open when there is none: GCC's -O3 takes an optional here for read
+    // uninitialised.)
+    constexpr std::size_t none_open = ~std::size_t(0);
+    std::size_t open_ponder = none_open;
     auto const abandon_ponder = [&] {
-        if (open_ponder) searches[*open_ponder].answered = false;
-        open_ponder.reset();
+        if (open_ponder != none_open) searches[open_ponder].answered = false;
+        open_ponder = none_open;
     };
     std::size_t readies = 0;
 
@@ -167,11 +170,11 @@ TEST(ProtocolStop, RandomBurstsOfCommandsAreAnsweredInOrder) {
             }
             case 4:
             case 5:
-                open_ponder.reset();
+                open_ponder = none_open;
                 engine.send("stop");
                 break;
             case 6:
-                open_ponder.reset();
+                open_ponder = none_open;
                 engine.send("ponderhit");
                 break;
             case 7:
