@@ -7,6 +7,12 @@
 // from zero) keeps each score within +-history_limit and lets old lessons fade instead of piling
 // up. The table lives as long as the game: a new game (or "Clear Hash") clears it.
 //
+// Capture history: the same kind of score per (side to move, moving piece, target square, captured
+// piece), taught by the same rules: a capture that cuts off gains the bonus, and every capture
+// tried before the move that cut off (a capture or a quiet move) loses as much. Where the victim's
+// value says which capture should come first, this says which ones have actually worked here: a
+// capture of a defended piece that keeps failing sinks behind the others of its kind.
+//
 // Continuation history: the same kind of score per (piece and target square of the move one or
 // two plies earlier, piece and target square of this move): which replies work against which
 // moves. A node reads the rows of its two earlier moves; a line that began with a null move, or
@@ -43,6 +49,19 @@ struct quiet_history {
     int get(side s, piece_type p, square to) const { return table[s][p][to]; }
     void update(side s, piece_type p, square to, int bonus) {
         apply_history_bonus(table[s][p][to], bonus);
+    }
+    void clear() { table = {}; }
+};
+
+struct capture_history {
+    // By [side][moving piece][target square][captured piece]; a king is never captured.
+    std::array<std::array<std::array<std::array<std::int16_t, 5>, 64>, 6>, 2> table{};
+
+    int get(side s, piece_type p, square to, piece_type captured) const {
+        return table[s][p][to][captured];
+    }
+    void update(side s, piece_type p, square to, piece_type captured, int bonus) {
+        apply_history_bonus(table[s][p][to][captured], bonus);
     }
     void clear() { table = {}; }
 };

@@ -4,12 +4,12 @@
 // never pays for the exchange tests and sort of its captures, and one that cuts off on a capture
 // or a killer never sorts its quiet moves.
 //
-// The order of a tree node (main): the cache move; the captures that do not lose material (most
-// valuable victim, then least valuable attacker, on the default piece-square table); the ply's
-// killers, the newer first; promotions, then the other quiet moves by history (search/history.h);
-// last the captures that lose material, by victim and attacker again. The order of a quiescence
-// node (quiescence): captures and promotions by victim and attacker on the endgame table, or in
-// check every evasion, the captures first, each group in generation order.
+// The order of a tree node (main): the cache move; the captures that do not lose material, by
+// the victim's value and the capture history (default_search_control::capture_score), then the
+// cheaper attacker; the ply's killers, the newer first; promotions, then the other quiet moves by
+// history (search/history.h); last the captures that lose material, in the captures' order again.
+// The order of a quiescence node (quiescence): captures and promotions in the captures' order, or
+// in check every evasion, the captures first, each group in generation order.
 //
 // Contract:
 //   - next() returns every move of the list once, then the zero move; only skip_quiets leaves
@@ -137,16 +137,20 @@ class move_picker {
     // Where the captures that lose material start: keyed_from + quiet_count once the quiet moves
     // have a place, and 0 before, so that pending() needs one comparison either way.
     std::size_t quiets_end = 0;
-    std::size_t quiet_count = 0; // how many are keyed (known before their place)
+    std::size_t quiet_count = 0;   // how many are keyed (known before their place)
+    std::size_t capture_count = 0; // how many captures are keyed, behind the quiet moves' keys
     // The first capture that loses material, once the captures are ordered; before, none does.
     std::size_t losing_from = done;
     // The ply's killers when the picker was made: a search of the same ply in between (the
     // singular test of the cache move) may change the table's.
     std::array<move, 2> killers{};
+    // Which of them are among the moves behind the cache move, as quiet moves.
+    std::array<bool, 2> killer_present{};
     bool skipping = false;
     std::array<move, 2> kept{};
-    // The keyed quiet moves, each packed with its ordering key (move_picker.cpp). Left
-    // uninitialised: only the first quiet_count are written.
+    // The keyed quiet moves, each packed with its ordering key (move_picker.cpp), and behind them
+    // the keyed captures. Left uninitialised: only the first quiet_count + capture_count are
+    // written.
     std::uint64_t keys[220];
 };
 

@@ -113,20 +113,37 @@ inline int refined_by_cache(int static_score, bool has_hit, cache_hit const& hit
     return static_score;
 }
 
-// A quiet move that cuts off teaches the ordering tables: it gains history, the quiet moves tried
-// before it at this node lose as much, and it becomes the ply's newer killer.
+// How much a capture at `depth` plies may lose in the exchange before the pruning gives it up: the
+// margin per ply, more for a capture whose history is good, less for one whose history is bad, but
+// never more than twice the margin nor less than nothing.
+template <class Parameters>
+constexpr int capture_loss_allowed(Parameters const& p, int depth, int capture_history) {
+    int const margin = p.see_capture_margin * depth;
+    return margin + std::clamp(capture_history / p.see_capture_history_divisor, -margin, margin);
+}
+
+// A move that cuts off teaches the ordering tables: a quiet one gains history, the quiet moves
+// tried before it at this node lose as much, and it becomes the ply's newer killer; a capture gains
+// capture history. Either way the captures tried before it lose as much: they were put first and
+// did not hold.
 template <class Board, class Control>
-inline void reward_quiet_cutoff(Board const& board, Control& control, side us, move m,
-                                move_list const& quiets_tried, std::array<move, 2>& killers,
-                                unsigned ply, int store_depth) {
+inline void reward_cutoff(Board const& board, Control& control, side us, move m, bool quiet,
+                          bool capture, move_list const& quiets_tried,
+                          move_list const& captures_tried, std::array<move, 2>& killers,
+                          unsigned ply, int store_depth) {
     int const bonus = history_bonus(unsigned(store_depth));
-    control.reward_quiet(us, board.mailbox[move_from(m)], move_to(m), ply, bonus);
-    for (move q : quiets_tried)
-        control.reward_quiet(us, board.mailbox[move_from(q)], move_to(q), ply, -bonus);
-    if (killers[0] != m) {
-        killers[1] = killers[0];
-        killers[0] = m;
+    if (quiet) {
+        control.reward_quiet(us, board.mailbox[move_from(m)], move_to(m), ply, bonus);
+        for (move q : quiets_tried)
+            control.reward_quiet(us, board.mailbox[move_from(q)], move_to(q), ply, -bonus);
+        if (killers[0] != m) {
+            killers[1] = killers[0];
+            killers[0] = m;
+        }
+    } else if (capture) {
+        control.reward_capture(board, m, bonus);
     }
+    for (move c : captures_tried) control.reward_capture(board, c, -bonus);
 }
 
 // One node of the tree search, fail-soft: the value returned may lie outside the window, and is
@@ -286,6 +303,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     int best_score = -full_window;
     move best_move = 0;
     move_list quiets_tried;
+    move_list captures_tried;
     // Futility: from here on, a quiet move is worth a search only when it gives check.
     bool skip_quiet_non_checks = false;
 
@@ -311,6 +329,11 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         unsigned const k = stack[ply].move_count + 1;
         int const history =
             quiet ? control.quiet_score(us, board.mailbox[move_from(m)], move_to(m), ply) : 0;
+        // A capture's own history: what this piece taking this victim here has done lately.
+        int const capture_history =
+            capture ? control.captures.get(us, board.mailbox[move_from(m)], move_to(m),
+                                           board.mailbox[move_to(m)])
+                    : 0;
         int const base_reduction =
             control.late_move_reductions[std::min(depth, 63)][std::min(k, 63u)];
 
@@ -342,7 +365,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
                     !eval::see_at_least(board, m, -p.see_quiet_margin * lmr_depth))
                     continue;
             } else if (capture && depth <= p.see_capture_depth &&
-                       !eval::see_at_least(board, m, -p.see_capture_margin * depth)) {
+                       !eval::see_at_least(board, m,
+                                           -capture_loss_allowed(p, depth, capture_history))) {
                 continue;
             }
         }
@@ -394,6 +418,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
             r -= killer;
             r -= gives_check;
             if (quiet) r -= history / p.history_reduction_divisor;
+            if (losing_capture) r -= capture_history / p.capture_reduction_divisor;
             int const reduced = std::clamp(new_depth - r, 1, new_depth);
             score = child(-alpha - 1, -alpha, reduced, true);
             if (score > alpha && reduced < new_depth)
@@ -420,15 +445,17 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
                 best_move = m;
                 if (pv_node) control.handle_new_best_move(m, ply);
                 if (score >= beta) {
-                    if (quiet)
-                        reward_quiet_cutoff(board, control, us, m, quiets_tried, killers, ply,
-                                            store_depth);
+                    reward_cutoff(board, control, us, m, quiet, capture, quiets_tried,
+                                  captures_tried, killers, ply, store_depth);
                     break;
                 }
                 alpha = score;
             }
         }
-        if (quiet) quiets_tried.push_back(m);
+        if (quiet)
+            quiets_tried.push_back(m);
+        else if (capture)
+            captures_tried.push_back(m);
     }
 
     // Every move was left out: the excluded one alone held the node.

@@ -51,6 +51,7 @@ void default_search_control::reset_for_root_search() {
 void default_search_control::clear_history() {
     history.clear();
     continuations.clear();
+    captures.clear();
     corrections.clear();
     for (auto& entry : stack) entry.killers = {};
 }

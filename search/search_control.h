@@ -8,6 +8,7 @@
 #include "dorn/fixed_capacity_vector.h"
 #include "dorn/prefetch.h"
 #include "eval/network_accumulator.h"
+#include "eval/see.h"
 #include "search/evaluation_cache.h"
 #include "search/history.h"
 #include "search/scores.h"
@@ -70,6 +71,25 @@ class default_search_control {
             apply_history_bonus(continuations.at(stack[ply - 1].played)[piece][to], bonus);
         if (ply >= 2)
             apply_history_bonus(continuations.at(stack[ply - 2].played)[piece][to], bonus);
+    }
+    capture_history captures;
+    // A capture's ordering score: its victim's exchange value (eval/see.h), weighted, and the
+    // capture history of the same piece taking the same victim on the same square. A promotion
+    // that takes nothing has neither: it scores 0, behind every capture the history has not
+    // condemned.
+    int capture_score(chessboard const& board, move m) const {
+        square const to = move_to(m);
+        piece_type const victim = board.mailbox[to];
+        if (victim == none) return 0;
+        return parameters.capture_victim_weight * eval::exchange_values[victim] +
+               captures.get(board.side_to_move, board.mailbox[move_from(m)], to, victim);
+    }
+    // Teaches the capture history a capture's bonus (or malus); the board is the position before
+    // the capture.
+    void reward_capture(chessboard const& board, move m, int bonus) {
+        square const to = move_to(m);
+        captures.update(board.side_to_move, board.mailbox[move_from(m)], to, board.mailbox[to],
+                        bonus);
     }
     correction_history corrections; // search/history.h
     std::size_t correction_index(chessboard const& board) const {
@@ -145,7 +165,7 @@ class default_search_control {
     // Empties every principal-variation row and zeroes the ordering tables: done before every
     // root search.
     void reset_for_root_search();
-    // Forgets what the ordering tables learnt (history and killers): a new game.
+    // Forgets what the ordering tables learnt (the histories and the killers): a new game.
     void clear_history();
 
     // Zeroes the five counters: after every report, and before a search.

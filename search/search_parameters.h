@@ -58,16 +58,25 @@
     X(see_quiet_margin, 70, 20, 150, 6)                                                            \
     X(see_capture_depth, 6, 3, 10, 0.5)                                                            \
     X(see_capture_margin, 130, 50, 250, 10)                                                        \
+    /* A capture may lose a unit more for each see_capture_history_divisor of its capture          \
+       history (less where that is negative), up to the margin more or less. */                    \
+    X(see_capture_history_divisor, 32, 8, 128, 4)                                                  \
     /* Late-move reductions: base + ln(depth) ln(move number) / divisor (both in hundredths),      \
        and one ply less for each history_reduction_divisor of history. */                          \
     X(reduction_base_x100, 75, 25, 150, 5)                                                         \
     X(reduction_divisor_x100, 225, 150, 350, 10)                                                   \
     X(history_reduction_divisor, 8192, 4096, 16384, 512)                                           \
+    /* A losing capture is reduced a ply less for each capture_reduction_divisor of its capture    \
+       history. */                                                                                 \
+    X(capture_reduction_divisor, 8192, 4096, 16384, 512)                                           \
     /* Singular extensions: from this depth, with a margin per ply below the cache's value, where  \
        the cache's entry is at most cache_depth_slack plies shallower than the node. */            \
     X(singular_depth, 8, 4, 12, 0.5)                                                               \
     X(singular_margin, 2, 1, 4, 0.5)                                                               \
     X(singular_cache_depth_slack, 3, 1, 6, 0.5)                                                    \
+    /* Capture order: a capture's key is its victim's exchange value times this, plus its          \
+       capture history (at most +-16384): about one pawn's worth of weight per bonus or two. */    \
+    X(capture_victim_weight, 16, 4, 40, 2)                                                         \
     /* Quiescence: a capture that cannot bring the evaluation within this of alpha, even with the  \
        captured piece's value, is not searched. */                                                 \
     X(quiescence_futility_margin, 200, 50, 400, 15)

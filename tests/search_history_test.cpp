@@ -1,5 +1,6 @@
 #include "search/engine.h"
 #include "search/history.h"
+#include "search/negamax.h"
 #include "search/search_settings.h"
 #include "test_boards.h"
 
@@ -66,17 +67,96 @@ TEST(History, BonusGrowsWithDepthUpToACap) {
     EXPECT_EQ(history_bonus(60), 2400);
 }
 
+// A cut-off teaches the tables: a capture that cuts off gains the bonus in the capture history, a
+// quiet move in the quiet history (and becomes the newer killer); either way the captures tried
+// before it lose as much, the quiet moves tried before it only when a quiet move cut off, and
+// nothing else changes. Each row starts from empty tables.
+TEST(CaptureHistory, CutoffsRewardTheCutAndPunishTheCapturesTriedBefore) {
+    // White: Qd1, Nc3, Rh1; Black: a queen on d5, a knight on b5, a bishop on g4 (h5 defends it).
+    auto const board = testing::board_from("4k3/1P6/8/1n1q3p/6b1/2N5/8/3QK2R w K - 0 1");
+    struct row {
+        char const* cut;
+        std::vector<char const*> captures_tried, quiets_tried;
+        unsigned depth;
+    };
+    for (auto const& r : {
+             row{"c3d5", {}, {}, 4}, row{"c3b5", {"c3d5", "d1d5"}, {}, 5},
+             row{"h1h3", {"c3d5", "d1g4"}, {"h1h2"}, 3},
+             row{"b7b8q", {"d1d5"}, {"h1h2"}, 6}, // a promotion: nothing of its own
+             row{"d1g4", {"c3b5"}, {"h1h2"}, 12}, // the quiet moves tried before keep theirs
+         }) {
+        SCOPED_TRACE(r.cut);
+        auto control = std::make_unique<default_search_control>();
+        move const cut = testing::legal_move(board, r.cut);
+        bool const capture = board.is_capture(cut);
+        bool const quiet = !capture && kind_of(cut) != promotion;
+        move_list captures, quiets;
+        for (auto const* w : r.captures_tried) captures.push_back(testing::legal_move(board, w));
+        for (auto const* w : r.quiets_tried) quiets.push_back(testing::legal_move(board, w));
+        std::array<move, 2> killers{testing::legal_move(board, "e1f2"), 0};
+        unsigned const ply = 3;
+        algorithm::detail::reward_cutoff(board, *control, white, cut, quiet, capture, quiets,
+                                         captures, killers, ply, int(r.depth));
+        int const bonus = history_bonus(r.depth);
+        auto const capture_entry = [&](move m) {
+            return control->captures.get(white, board.mailbox[move_from(m)], move_to(m),
+                                         board.mailbox[move_to(m)]);
+        };
+        auto const quiet_entry = [&](move m) {
+            return control->history.get(white, board.mailbox[move_from(m)], move_to(m));
+        };
+        int learnt_captures = 0;
+        for (auto const& by_piece : control->captures.table)
+            for (auto const& by_square : by_piece)
+                for (auto const& by_square_victim : by_square)
+                    for (auto v : by_square_victim) learnt_captures += v != 0;
+        EXPECT_EQ(learnt_captures, int(captures.size()) + (capture ? 1 : 0));
+        if (capture) {
+            EXPECT_EQ(capture_entry(cut), bonus);
+        }
+        for (move c : captures) EXPECT_EQ(capture_entry(c), -bonus) << uci::move_text(c);
+        EXPECT_EQ(quiet_entry(cut), quiet ? bonus : 0);
+        for (move q : quiets) EXPECT_EQ(quiet_entry(q), quiet ? -bonus : 0) << uci::move_text(q);
+        EXPECT_EQ(killers[0], quiet ? cut : testing::legal_move(board, "e1f2"));
+    }
+}
+
+// The exchange pruning of captures reads their history: a good one may lose more before it is
+// given up, a bad one less, within the margin either way; nothing at all once the history is bad
+// enough, twice the margin once it is good enough.
+TEST(CaptureHistory, MovesTheLossACaptureMayRiskWithinTheMargin) {
+    search_parameters const p;
+    struct row {
+        int depth, capture_history, expected;
+    };
+    int const m = p.see_capture_margin, d = p.see_capture_history_divisor;
+    for (auto const& r : {
+             row{1, 0, m},
+             row{3, 0, 3 * m},
+             row{3, 10 * d, 3 * m + 10},
+             row{3, -10 * d, 3 * m - 10},
+             row{3, 10 * d + d - 1, 3 * m + 10}, // whole units only
+             row{1, history_limit, 2 * m},       // capped at twice the margin
+             row{1, -history_limit, 0},          // and at nothing
+             row{6, history_limit, 6 * m + std::min(6 * m, history_limit / d)},
+         }) {
+        EXPECT_EQ(algorithm::detail::capture_loss_allowed(p, r.depth, r.capture_history),
+                  r.expected)
+            << r.depth << " " << r.capture_history;
+    }
+}
+
 struct silent_sink final : engine::search_sink {
     void depth_done(engine::depth_report_t const&) override {}
 };
 
-// A search teaches the history (bonuses and maluses alike), keeps it from one search to the next,
-// and a new game forgets it.
+// A search teaches the histories (bonuses and maluses alike), keeps them from one search to the
+// next, and a new game forgets them.
 TEST(History, SearchesLearnAndANewGameForgets) {
     auto engine = std::make_unique<engine::morvath>();
     engine->resize_cache(1);
-    engine->board = testing::board_from(
-        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+    engine->board =
+        testing::board_from("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
     engine->has_position = true;
     std::atomic<std::uint64_t> stops{0};
     silent_sink sink;
@@ -107,9 +187,21 @@ TEST(History, SearchesLearnAndANewGameForgets) {
         return n;
     };
     EXPECT_GT(continuations(), 0);
+    // The capture history learns both ways too.
+    auto const captures = [&](auto predicate) {
+        int n = 0;
+        for (auto const& by_piece : engine->control.captures.table)
+            for (auto const& by_square : by_piece)
+                for (auto const& by_victim : by_square)
+                    for (auto v : by_victim) n += predicate(v);
+        return n;
+    };
+    EXPECT_GT(captures([](int v) { return v > 0; }), 0);
+    EXPECT_GT(captures([](int v) { return v < 0; }), 0);
     engine->forget();
     EXPECT_EQ(count([](int v) { return v != 0; }), 0);
     EXPECT_EQ(continuations(), 0);
+    EXPECT_EQ(captures([](int v) { return v != 0; }), 0);
 }
 
 } // namespace

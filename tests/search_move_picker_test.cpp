@@ -3,7 +3,6 @@
 // search_ordering_test.cpp.
 #include "cached_control.h"
 #include "eval/see.h"
-#include "eval/tables.h"
 #include "search/move_picker.h"
 #include "search/search_control.h"
 #include "test_boards.h"
@@ -51,18 +50,19 @@ std::string joined(std::vector<move> const& moves) {
     return out;
 }
 
-// The order the search had before the picker took it over, recorded for positions that reach
-// every stage: a cache move that is a capture, a quiet move or a promotion; killers that are
-// captures in the position, the same killer in both slots, an empty slot; en passant (a quiet
-// move here: its target is empty); promotions with and without a capture; history and
-// continuation history learnt at the node's ply. A change here is a change of the search.
+// The search's order, recorded for positions that reach every stage: a cache move that is a
+// capture, a quiet move or a promotion; killers that are captures in the position, the same
+// killer in both slots, an empty slot; en passant (a quiet move here: its target is empty);
+// promotions with and without a capture; history and continuation history learnt at the node's
+// ply, and capture history. A change here is a change of the search.
 TEST_F(picker_test, HandsOutTheRecordedOrder) {
     struct row {
         char const* fen;
         unsigned ply;
         char const* cache_move; // "" for none
         std::array<char const*, 2> killers;
-        std::vector<std::pair<char const*, int>> rewards; // quiet moves and their bonus
+        std::vector<std::pair<char const*, int>> rewards;         // quiet moves and their bonus
+        std::vector<std::pair<char const*, int>> capture_rewards; // captures and their bonus
         char const* order;
     };
     std::vector<row> const rows{
@@ -71,64 +71,72 @@ TEST_F(picker_test, HandsOutTheRecordedOrder) {
          "",
          {"e1f2", "h1h3"},
          {{"h1h2", 900}, {"d1d3", 500}},
-         "d1d5 c3d5 c3b5 e1f2 h1h3 b7b8q b7b8r b7b8b b7b8n h1h2 d1d3 d1d4 d1f3 d1a1 c3a2 "
-         "d1d2 d1a4 d1b3 c3e4 c3a4 d1c2 d1c1 d1e2 h1h4 c3e2 d1b1 h1g1 e1f1 c3b1 h1f1 "
-         "e1g1 d1g4 h1h5"},
+         {{"c3d5", -2500}},
+         "d1d5 c3d5 c3b5 e1f2 h1h3 b7b8q b7b8r b7b8b b7b8n h1h2 d1d3 c3e4 c3a4 c3e2 c3a2 "
+         "c3b1 h1h4 h1g1 h1f1 e1g1 e1f1 d1d4 d1a4 d1f3 d1b3 d1e2 d1d2 d1c2 d1c1 d1b1 "
+         "d1a1 d1g4 h1h5"},
         {"4k3/1P6/8/1n1q3p/6b1/2N5/8/3QK2R w K - 0 1",
          1,
          "d1g4",
          {"c3b5", "e1f1"},
          {{"d1a4", -700}},
-         "d1g4 d1d5 c3d5 c3b5 e1f1 b7b8q b7b8r b7b8b b7b8n d1d4 d1f3 d1a1 c3a2 d1d3 d1d2 "
-         "d1b3 c3e4 c3a4 d1c2 d1c1 d1e2 h1h3 h1h4 c3e2 d1b1 h1h2 h1g1 c3b1 h1f1 e1f2 "
-         "e1g1 d1a4 h1h5"},
+         {{"d1g4", 3000}, {"c3b5", 1000}},
+         "d1g4 c3d5 d1d5 c3b5 e1f1 b7b8q b7b8r b7b8b b7b8n c3e4 c3a4 c3e2 c3a2 c3b1 h1h4 "
+         "h1h3 h1h2 h1g1 h1f1 e1f2 e1g1 d1d4 d1f3 d1d3 d1b3 d1e2 d1d2 d1c2 d1c1 d1b1 "
+         "d1a1 d1a4 h1h5"},
         {testing::kiwipete,
          2,
          "e2a6",
          {"e1g1", "a2a3"},
          {{"d5e6", 1200}, {"f3f5", -300}, {"c3b1", 400}},
-         "e2a6 g2h3 d5e6 e1g1 a2a3 c3b1 g2g4 g2g3 f3g4 f3h5 d2g5 d2h6 f3f4 e2b5 d2e3 "
-         "e5d3 d2f4 f3e3 d5d6 e5g4 e5c4 e2d1 e2c4 b2b3 c3a4 e2d3 e2f1 c3b5 a2a4 e5c6 "
-         "e1d1 c3d1 d2c1 a1c1 f3d3 a1d1 a1b1 h1g1 f3g3 e1f1 h1f1 e1c1 f3f5 f3h3 f3f6 "
-         "e5d7 e5g6 e5f7"},
+         {{"e5f7", 3000}, {"g2h3", -2000}},
+         "e2a6 d5e6 g2h3 e1g1 a2a3 c3b1 e5c6 e5g4 e5c4 e5d3 d5d6 f3h5 f3g4 f3f4 f3g3 "
+         "f3e3 f3d3 c3b5 c3a4 c3d1 g2g4 g2g3 e2b5 e2c4 e2d3 e2f1 e2d1 d2h6 d2g5 d2f4 "
+         "d2e3 d2c1 b2b3 a2a4 h1g1 h1f1 e1f1 e1d1 e1c1 a1d1 a1c1 a1b1 f3f5 f3f6 e5f7 "
+         "e5d7 e5g6 f3h3"},
         {testing::kiwipete,
          0,
          "",
          {"", ""},
          {},
-         "g2h3 e2a6 d5e6 g2g4 g2g3 f3f5 f3g4 f3h5 d2g5 d2h6 f3f4 e2b5 d2e3 e5d3 d2f4 "
-         "f3e3 d5d6 e5g4 e5c4 e2d1 e2c4 b2b3 c3a4 e2d3 e2f1 c3b5 a2a4 e5c6 a2a3 e1d1 "
-         "c3d1 d2c1 a1c1 f3d3 a1d1 a1b1 h1g1 f3g3 e1f1 c3b1 h1f1 e1c1 e1g1 f3h3 f3f6 "
-         "e5d7 e5g6 e5f7"},
+         {},
+         "e2a6 d5e6 g2h3 e5c6 e5g4 e5c4 e5d3 d5d6 f3h5 f3f5 f3g4 f3f4 f3g3 f3e3 f3d3 "
+         "c3b5 c3a4 c3d1 c3b1 g2g4 g2g3 e2b5 e2c4 e2d3 e2f1 e2d1 d2h6 d2g5 d2f4 d2e3 "
+         "d2c1 b2b3 a2a4 a2a3 h1g1 h1f1 e1g1 e1f1 e1d1 e1c1 a1d1 a1c1 a1b1 f3f6 e5f7 "
+         "e5d7 e5g6 f3h3"},
         {"r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1",
          2,
          "h2b8",
          {"e1d1", "e1d1"},
          {{"a1a7", 2000}},
-         "h2b8 a1a8 e1d1 a1a7 h2c7 a1a5 h2f4 h2e5 a1a3 a1a6 a1a4 a1c1 h2g3 a1a2 e1e2 "
-         "a1d1 e1d2 a1b1 h2d6 h1g1 e1f1 h2g1 h1f1 e1f2 e1c1 e1g1"},
+         {{"h2b8", -1000}},
+         "h2b8 a1a8 e1d1 a1a7 h2c7 h2d6 h2e5 h2f4 h2g3 h2g1 h1g1 h1f1 e1f2 e1e2 e1d2 "
+         "e1g1 e1f1 e1c1 a1a6 a1a5 a1a4 a1a3 a1a2 a1d1 a1c1 a1b1"},
         {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 5 4",
          4,
          "f6e4",
          {"d7d6", "f8c5"},
          {{"f8e7", 800}, {"h7h6", 300}},
-         "f6e4 d7d6 f8c5 f8e7 h7h6 g7g5 f8a3 g7g6 b7b5 f6d5 f8b4 h7h5 f6g4 b7b6 c6a5 "
-         "f8d6 d8e7 a7a5 c6b4 a7a6 c6d4 c6e7 d7d5 e8e7 a8b8 f6h5 h8g8 f6g8 c6b8"},
+         {},
+         "f6e4 d7d6 f8c5 f8e7 h7h6 h8g8 f8d6 f8b4 f8a3 e8e7 d8e7 a8b8 h7h5 g7g6 g7g5 "
+         "d7d5 b7b6 b7b5 a7a6 a7a5 f6g8 f6h5 f6d5 f6g4 c6b8 c6e7 c6a5 c6d4 c6b4"},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1",
          0,
          "",
          {"e1d2", ""},
          {},
-         "e1d2 e5e6 e5d6 e1d1 e1e2 e1f1 e1f2"},
+         {},
+         "e1d2 e5e6 e5d6 e1f2 e1e2 e1f1 e1d1"},
         {"2r1r1k1/1P3ppp/8/3p4/2nP4/2N2N2/5PPP/R3R1K1 w - - 0 1",
          5,
          "b7c8q",
          {"c3b5", "g1f1"},
          {{"b7b8n", 100}, {"a1a7", 1500}},
-         "b7c8q b7c8n b7c8b b7c8r e1e8 c3d5 c3b5 g1f1 b7b8q b7b8r b7b8b b7b8n a1a7 g2g4 "
-         "c3a2 g2g3 e1e3 a1a5 h2h4 e1c1 a1a3 c3e4 a1a6 f3g5 e1e4 h2h3 e1d1 c3a4 e1b1 "
-         "a1a4 e1e2 f3e5 f3d2 e1f1 c3e2 e1e5 e1e7 e1e6 c3d1 a1c1 g1h1 a1a2 a1d1 a1b1 "
-         "f3h4 a1a8 c3b1"},
+         {{"e1e8", -4000}, {"b7c8n", 5000}},
+         "b7c8q b7c8r b7c8b b7c8n e1e8 c3d5 c3b5 g1f1 b7b8q b7b8r b7b8b b7b8n a1a7 f3g5 "
+         "f3e5 f3h4 f3d2 c3e4 c3a4 c3e2 c3a2 c3d1 c3b1 h2h4 h2h3 g2g4 g2g3 g1h1 e1e7 "
+         "e1e6 e1e5 e1e4 e1e3 e1e2 e1f1 e1d1 e1c1 e1b1 a1a8 a1a6 a1a5 a1a4 a1a3 a1a2 "
+         "a1d1 a1c1 a1b1"},
     };
     for (auto const& r : rows) {
         SCOPED_TRACE(std::string(r.fen) + " at ply " + std::to_string(r.ply));
@@ -143,6 +151,8 @@ TEST_F(picker_test, HandsOutTheRecordedOrder) {
             control->reward_quiet(board.side_to_move, board.mailbox[move_from(m)], move_to(m),
                                   r.ply, bonus);
         }
+        for (auto const& [word, bonus] : r.capture_rewards)
+            control->reward_capture(board, named(word), bonus);
         control->stack[r.ply].killers = {named(r.killers[0]), named(r.killers[1])};
         EXPECT_EQ(joined(sequence(board, r.ply, named(r.cache_move))), r.order);
     }
@@ -248,8 +258,10 @@ TEST_F(picker_test, ASingleReplyIsNotOrdered) {
 }
 
 // A quiescence node's picker: out of check its captures and promotions, all of them and nothing
-// else, by the victim's value and then the attacker's on the endgame table; in check every legal
-// move, the captures first, each group in generation order. It names no losing capture.
+// else, in the tree's order of captures (the victim's value, weighted, plus the capture history,
+// then the cheaper attacker, then the greater move; a promotion that takes nothing scores 0); in
+// check every legal move, the captures first, each group in generation order. It names no losing
+// capture.
 TEST_F(picker_test, QuiescenceHandsOutCapturesAndPromotionsOrEveryEvasion) {
     auto const handed_out = [&](chessboard const& board) {
         auto picker = move_picker::quiescence(board, *control);
@@ -261,25 +273,39 @@ TEST_F(picker_test, QuiescenceHandsOutCapturesAndPromotionsOrEveryEvasion) {
         EXPECT_EQ(out.size(), picker.size());
         return out;
     };
-    for (auto const* fen : {"4k3/1P6/8/1n1q3p/6b1/2N5/8/3QK2R w K - 0 1", testing::kiwipete,
-                            "2r1r1k1/1P3ppp/8/3p4/2nP4/2N2N2/5PPP/R3R1K1 w - - 0 1"}) {
-        SCOPED_TRACE(fen);
-        auto const board = board_from(fen);
+    struct row {
+        char const* fen;
+        std::vector<std::pair<char const*, int>> rewards; // captures and their bonuses
+    };
+    for (auto const& r : {
+             row{"4k3/1P6/8/1n1q3p/6b1/2N5/8/3QK2R w K - 0 1", {}},
+             row{"4k3/1P6/8/1n1q3p/6b1/2N5/8/3QK2R w K - 0 1", {{"c3d5", -3000}, {"d1g4", 2000}}},
+             row{testing::kiwipete, {}},
+             row{testing::kiwipete, {{"e2a6", -5000}, {"g2h3", 1500}, {"f3f6", 9000}}},
+             row{"2r1r1k1/1P3ppp/8/3p4/2nP4/2N2N2/5PPP/R3R1K1 w - - 0 1", {{"b7c8q", -16000}}},
+         }) {
+        SCOPED_TRACE(r.fen);
+        searcher = std::make_unique<testing::cached_control>();
+        control = &searcher->control;
+        auto const board = board_from(r.fen);
         ASSERT_FALSE(board.in_check());
-        auto const& table = eval::get_endgame_piece_square_table();
-        auto const victim = [&](move m) {
-            return table[opponent(board.side_to_move)][board.mailbox[move_to(m)]][move_to(m)];
-        };
-        auto const attacker = [&](move m) {
-            return table[board.side_to_move][board.mailbox[move_from(m)]][move_from(m)];
+        for (auto const& [word, bonus] : r.rewards)
+            control->reward_capture(board, legal_move(board, word), bonus);
+        side const us = board.side_to_move;
+        auto const score = [&](move m) {
+            piece_type const victim = board.mailbox[move_to(m)];
+            if (victim == none) return 0;
+            return control->parameters.capture_victim_weight * eval::exchange_values[victim] +
+                   control->captures.get(us, board.mailbox[move_from(m)], move_to(m), victim);
         };
         std::vector<move> expected;
         for (move m : board.list_moves())
             if (board.is_capture(m) || kind_of(m) == promotion) expected.push_back(m);
         std::sort(expected.begin(), expected.end(), [&](move a, move b) {
-            if (victim(a) != victim(b)) return victim(a) > victim(b);
-            if (attacker(a) != attacker(b)) return attacker(a) < attacker(b);
-            return a < b;
+            if (score(a) != score(b)) return score(a) > score(b);
+            piece_type const pa = board.mailbox[move_from(a)], pb = board.mailbox[move_from(b)];
+            if (pa != pb) return pa < pb;
+            return a > b;
         });
         EXPECT_EQ(joined(handed_out(board)), joined(expected));
     }

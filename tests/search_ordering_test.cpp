@@ -1,5 +1,4 @@
 #include "cached_control.h"
-#include "eval/tables.h"
 #include "search/move_picker.h"
 #include "search/search_control.h"
 #include "test_boards.h"
@@ -41,22 +40,9 @@ TEST_F(ordering_test, CacheMoveThenGoodCapturesByVictimThenAttacker) {
     auto const board = board_from(fixture);
     auto order = ordered(board);
     ASSERT_GE(order.size(), 4u);
-    // The three safe captures, by the victim's value on its square and then the attacker's on
-    // its own, both read from the default table.
-    auto const& d = eval::get_default_piece_square_table();
-    auto const victim = [&](char const* word) {
-        square const to = move_to(legal_move(board, word));
-        return d[black][board.mailbox[to]][to];
-    };
-    auto const attacker = [&](char const* word) {
-        square const from = move_from(legal_move(board, word));
-        return d[white][board.mailbox[from]][from];
-    };
-    std::vector<std::string> captures{"c3d5", "d1d5", "c3b5"};
-    std::sort(captures.begin(), captures.end(), [&](auto const& a, auto const& b) {
-        if (victim(a.c_str()) != victim(b.c_str())) return victim(a.c_str()) > victim(b.c_str());
-        return attacker(a.c_str()) < attacker(b.c_str());
-    });
+    // The three safe captures, without any history: the queen before the knight, and of the two
+    // that take the queen the knight's first.
+    std::vector<std::string> const captures{"c3d5", "d1d5", "c3b5"};
     EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3), captures);
     // The losing capture is among the quiet moves, behind the promotions.
     EXPECT_GT(position_of(order, "d1g4"), position_of(order, "b7b8n"));
@@ -65,6 +51,49 @@ TEST_F(ordering_test, CacheMoveThenGoodCapturesByVictimThenAttacker) {
     order = ordered(board);
     EXPECT_EQ(order[0], "h1h4");
     EXPECT_EQ(order[1], captures[0]);
+}
+
+// Capture history reorders the captures: a malus puts a capture behind others of the same victim,
+// a bonus ahead of them, but the victim's value weighs more than a few lessons (Nxb5 passes the
+// captures of the queen only with a history near its limit); the history is the side to move's and
+// the victim's.
+// The losing capture keeps its stage whatever its history.
+TEST_F(ordering_test, CaptureHistoryReordersTheCaptures) {
+    struct row {
+        std::vector<std::pair<char const*, int>> rewards; // captures and the bonuses they got
+        char const* first_three;
+    };
+    for (auto const& r : {
+             row{{}, "c3d5 d1d5 c3b5"},
+             row{{{"c3d5", -2400}}, "d1d5 c3d5 c3b5"},
+             row{{{"d1d5", 2400}}, "d1d5 c3d5 c3b5"},
+             row{{{"c3b5", 2400}}, "c3d5 d1d5 c3b5"},
+             row{{{"c3b5", 2400}, {"c3b5", 2400}, {"c3b5", 2400}, {"c3b5", 2400}},
+                 "c3d5 d1d5 c3b5"},
+             row{{{"c3b5", history_limit}}, "c3b5 c3d5 d1d5"},
+             row{{{"c3d5", -history_limit}}, "d1d5 c3b5 c3d5"},
+             row{{{"d1g4", 16000}}, "c3d5 d1d5 c3b5"},
+         }) {
+        searcher = std::make_unique<testing::cached_control>();
+        control = &searcher->control;
+        auto const board = board_from(fixture);
+        std::string trace;
+        for (auto const& [word, bonus] : r.rewards) {
+            control->reward_capture(board, legal_move(board, word), bonus);
+            trace += std::string(word) + " " + std::to_string(bonus) + " ";
+        }
+        SCOPED_TRACE(trace);
+        auto const order = ordered(board);
+        EXPECT_EQ(order[0] + " " + order[1] + " " + order[2], r.first_three);
+        EXPECT_GT(position_of(order, "d1g4"), position_of(order, "b7b8n"));
+    }
+    // Black's history and another victim's on the same square do not count for White's capture.
+    auto const board = board_from(fixture);
+    control->captures.update(black, knight, move_to(legal_move(board, "c3d5")), queen, -16000);
+    control->captures.update(white, knight, move_to(legal_move(board, "c3d5")), rook, -16000);
+    EXPECT_EQ(ordered(board)[0], "c3d5");
+    control->clear_history();
+    EXPECT_EQ(control->captures.get(black, knight, move_to(legal_move(board, "c3d5")), queen), 0);
 }
 
 TEST_F(ordering_test, ZeroCacheMoveMovesNothing) {
@@ -163,6 +192,7 @@ TEST_F(ordering_test, TheOrderDependsOnNeitherTheListNorWhatIsLearntMeanwhile) {
             auto picker = move_picker::main(board, *control, 0, cache_move);
             auto const killers = control->stack[0].killers;
             auto const history = control->history;
+            auto const captures = control->captures;
             std::vector<std::string> out;
             for (move m; (m = picker.next()) != 0;) {
                 out.push_back(uci::move_text(m));
@@ -170,9 +200,15 @@ TEST_F(ordering_test, TheOrderDependsOnNeitherTheListNorWhatIsLearntMeanwhile) {
                 control->stack[0].killers = {generated[out.size() % generated.size()], m};
                 control->reward_quiet(board.side_to_move, board.mailbox[move_from(m)], move_to(m),
                                       0, -4000);
+                // The capture history too, each capture by another amount, so that an order read
+                // after this would be another.
+                for (move c : generated)
+                    if (board.is_capture(c))
+                        control->reward_capture(board, c, int(c % 5) * 4000 - 8000);
             }
             control->stack[0].killers = killers;
             control->history = history;
+            control->captures = captures;
             control->root_moves.clear();
             return out;
         };
