@@ -86,10 +86,13 @@ class default_search_control {
     }
     // Teaches the capture history a capture's bonus (or malus); the board is the position before
     // the capture.
+    // A move that takes nothing (a promotion on an empty square, en passant, which the board
+    // counts as no capture) has no entry and learns nothing.
     void reward_capture(chessboard const& board, move m, int bonus) {
         square const to = move_to(m);
-        captures.update(board.side_to_move, board.mailbox[move_from(m)], to, board.mailbox[to],
-                        bonus);
+        piece_type const victim = board.mailbox[to];
+        if (victim == none) return;
+        captures.update(board.side_to_move, board.mailbox[move_from(m)], to, victim, bonus);
     }
     correction_history corrections; // search/history.h
     std::size_t correction_index(chessboard const& board) const {

@@ -124,6 +124,23 @@ TEST(CaptureHistory, CutoffsRewardTheCutAndPunishTheCapturesTriedBefore) {
 // The exchange pruning of captures reads their history: a good one may lose more before it is
 // given up, a bad one less, within the margin either way; nothing at all once the history is bad
 // enough, twice the margin once it is good enough.
+// A move that takes nothing has no entry: teaching it leaves the whole table as it was (the
+// entry of its target's empty square lies outside the table's victims).
+TEST(CaptureHistory, AMoveThatTakesNothingLearnsNothing) {
+    for (auto const& [fen, word] : {
+             std::pair{"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q"},   // promotion to an empty square
+             std::pair{"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6"},  // en passant
+             std::pair{"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "h1h7"},     // a quiet move
+         }) {
+        SCOPED_TRACE(word);
+        auto control = std::make_unique<default_search_control>();
+        auto const board = testing::board_from(fen);
+        control->reward_capture(board, testing::legal_move(board, word), 2000);
+        control->reward_capture(board, testing::legal_move(board, word), -2000);
+        EXPECT_EQ(control->captures.table, decltype(control->captures.table){});
+    }
+}
+
 TEST(CaptureHistory, MovesTheLossACaptureMayRiskWithinTheMargin) {
     search_parameters const p;
     struct row {

@@ -109,7 +109,7 @@ TEST_F(picker_test, HandsOutTheRecordedOrder) {
          "h2b8",
          {"e1d1", "e1d1"},
          {{"a1a7", 2000}},
-         {{"h2b8", -1000}},
+         {{"a1a8", -1000}},
          "h2b8 a1a8 e1d1 a1a7 h2c7 h2d6 h2e5 h2f4 h2g3 h2g1 h1g1 h1f1 e1f2 e1e2 e1d2 "
          "e1g1 e1f1 e1c1 a1a6 a1a5 a1a4 a1a3 a1a2 a1d1 a1c1 a1b1"},
         {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 5 4",
