@@ -186,7 +186,9 @@ struct main_duties final : main_thread_duties, duties_setup {
 
 move morvath::search(control_t ctl, search_settings const& settings) {
     // Depth 0 asks for no limit of its own: the deepest pass there is.
-    std::uint32_t const last = settings.depth == 0 ? 41u : std::min<std::uint32_t>(settings.depth, 41u);
+    std::uint32_t const last = settings.depth == 0
+                                   ? max_search_depth
+                                   : std::min<std::uint32_t>(settings.depth, max_search_depth);
     auto const start = clock::now();
 
     control.reset_counters();

@@ -2,6 +2,7 @@
 // The limits of one search, as the "go" command gives them. The protocol's reader of the go line
 // is uci/go_reader.h; the search, the bench and the tools build these limits without it.
 #include "board/types.h"
+#include "search/scores.h"
 
 #include <array>
 #include <chrono>
@@ -22,7 +23,7 @@ struct search_settings {
     std::array<std::optional<std::chrono::milliseconds>, 2> time_left{};
     std::array<std::chrono::milliseconds, 2> increment{};
     std::optional<std::uint32_t> moves_to_go{};
-    std::uint32_t depth = 41;
+    std::uint32_t depth = max_search_depth;
     // Stop once this many tree and quiescence nodes were visited.
     std::optional<std::uint64_t> nodes{};
     // Stop once a mate in at most this many moves is proven.

@@ -41,8 +41,8 @@ TEST(Arguments, ReadFromTable) {
         {{"bench"}, "bench 10"},
         {{"bench", "4"}, "bench 4"},
         {{"bench", "1"}, "bench 1"},
-        {{"bench", "64"}, "bench 64"},
-        {{"bench", "65"}, "error"}, // deeper than the per-ply tables
+        {{"bench", "128"}, "bench 128"},
+        {{"bench", "129"}, "error"}, // deeper than the per-ply tables
         {{"bench", "0"}, "error"},  // depth 0 would be a search without end
         {{"bench", "-3"}, "error"},
         {{"bench", "x"}, "error"},

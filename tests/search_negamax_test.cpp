@@ -285,13 +285,56 @@ TEST_F(negamax_test, BoardIsRestoredAndPrincipalVariationIsLegal) {
 }
 
 TEST_F(negamax_test, DeepLinesStopAtTheLastPlyTheTablesHold) {
-    // Checks and single replies all the way: the node at ply 63 answers with the static score.
+    // Checks and single replies all the way: the node at the last ply answers with the static
+    // score, and the one before it still searches.
     auto board = board_from("4k3/8/8/8/8/8/8/r3K3 w - - 0 1");
-    int const v = negamax(board, *control, full, never_abort{}, 2, 2 + 63);
+    int const v = negamax(board, *control, full, never_abort{}, 2, 2 + (max_ply - 1));
     EXPECT_EQ(v, control->static_eval(board));
+    EXPECT_EQ(control->seldepth.load(), max_ply - 1);
+    control->reset_counters();
     control->reset_for_root_search();
-    negamax(board, *control, full, never_abort{}, 4, 4 + 60);
+    negamax(board, *control, full, never_abort{}, 4, 4 + (max_ply - 4));
+    EXPECT_GE(control->seldepth.load(), max_ply - 3);
+    EXPECT_LE(control->seldepth.load(), max_ply - 1);
     for (unsigned p = 0; p < max_ply; ++p) EXPECT_LE(control->pv_table[p].size(), max_ply - p);
+}
+
+// Long forced lines stay within the per-ply tables: the deepening of a queen's and a rook's mate
+// against the bare king, and of a rook that checks a lone king, where checks and single replies
+// carry lines past each pass's depth. Every line ends short of the last ply, each principal
+// variation fits its row and is legal, and the queen's mate is found.
+TEST_F(negamax_test, LongForcedLinesStayWithinThePerPlyTables) {
+    struct row {
+        char const* fen;
+        unsigned depth;
+        bool mate; // found within the depth
+    };
+    for (auto const& r : {row{"8/8/8/4k3/8/8/8/3QK3 w - - 0 1", 20, true},
+                          row{"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", 20, false},
+                          row{"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", 12, false}}) {
+        SCOPED_TRACE(r.fen);
+        searcher = std::make_unique<testing::cached_control>();
+        control = &searcher->control;
+        auto board = board_from(r.fen);
+        int v = 0;
+        unsigned deepest = 0;
+        for (unsigned d = 1; d <= r.depth; ++d) {
+            control->reset_counters();
+            v = search(board, d);
+            deepest = std::max(deepest, control->seldepth.load());
+            for (unsigned p = 0; p < max_ply; ++p)
+                ASSERT_LE(control->pv_table[p].size(), max_ply - p);
+        }
+        EXPECT_LT(deepest, max_ply);
+        EXPECT_GT(deepest, r.depth); // the checks carried lines past the passes' depth
+        EXPECT_EQ(is_mate_score(v) && v > 0, r.mate) << v;
+        auto line = board;
+        for (move m : control->pv_table[0]) {
+            auto const moves = line.list_moves();
+            ASSERT_NE(std::find(moves.begin(), moves.end(), m), moves.end()) << uci::move_text(m);
+            line.do_move(m);
+        }
+    }
 }
 
 } // namespace
