@@ -106,10 +106,9 @@ std::vector<root_line_t> deepen(deepening_t const& search, main_thread_duties* d
                 return std::nullopt;
             }
             if (window.alpha < v && v < window.beta) {
-                root_line_t next{control.pv_table[0], v};
-                // A root without moves has no line to show; its value stands all the same.
-                if (next.pv.empty() && !previous.pv.empty()) next.pv = previous.pv;
-                return next;
+                // Inside the window some root move raised alpha and left its line; only a root
+                // without moves has none.
+                return root_line_t{control.pv_table[0], v};
             }
             bool const failed_low = v <= window.alpha;
             if (duties) duties->window_failed(v, failed_low, first_line);

@@ -161,8 +161,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     move const excluded = stack[ply].excluded;
 
     count_one(control.traversed_nodes);
-    if (ply > control.seldepth.load(std::memory_order_relaxed))
-        control.seldepth.store(ply, std::memory_order_relaxed);
+    control.reach_ply(ply);
 
     // Step 1. Draws by rule, and mate distance: no line from here can beat a mate already found
     // nearer the root.
@@ -330,10 +329,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         int const history =
             quiet ? control.quiet_score(us, board.mailbox[move_from(m)], move_to(m), ply) : 0;
         // A capture's own history: what this piece taking this victim here has done lately.
-        int const capture_history =
-            capture ? control.captures.get(us, board.mailbox[move_from(m)], move_to(m),
-                                           board.mailbox[move_to(m)])
-                    : 0;
+        int const capture_history = capture ? control.capture_history_of(board, m) : 0;
         int const base_reduction =
             control.late_move_reductions[std::min(depth, 63)][std::min(k, 63u)];
 

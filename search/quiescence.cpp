@@ -15,8 +15,7 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
 
     count_one(quiescent_nodes);
     if (is_dead_position(board)) return 0;
-    if (ply > seldepth.load(std::memory_order_relaxed))
-        seldepth.store(ply, std::memory_order_relaxed);
+    reach_ply(ply);
     if (ply + 1 >= max_ply) return static_eval(board);
 
     if (auto const hit = cached_eval(board, 0)) {

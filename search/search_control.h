@@ -78,16 +78,22 @@ class default_search_control {
     // that takes nothing has neither: it scores 0, behind every capture the history has not
     // condemned.
     int capture_score(chessboard const& board, move m) const {
-        square const to = move_to(m);
-        piece_type const victim = board.mailbox[to];
+        piece_type const victim = board.mailbox[move_to(m)];
         if (victim == none) return 0;
         return parameters.capture_victim_weight * eval::exchange_values[victim] +
-               captures.get(board.side_to_move, board.mailbox[move_from(m)], to, victim);
+               capture_history_of(board, m);
+    }
+    // The capture history of a move of the side to move; 0 for a move that takes nothing (a
+    // promotion on an empty square, or en passant, which the board counts as no capture).
+    int capture_history_of(chessboard const& board, move m) const {
+        square const to = move_to(m);
+        piece_type const victim = board.mailbox[to];
+        return victim == none
+                   ? 0
+                   : captures.get(board.side_to_move, board.mailbox[move_from(m)], to, victim);
     }
     // Teaches the capture history a capture's bonus (or malus); the board is the position before
-    // the capture.
-    // A move that takes nothing (a promotion on an empty square, en passant, which the board
-    // counts as no capture) has no entry and learns nothing.
+    // the capture. A move that takes nothing has no entry and learns nothing.
     void reward_capture(chessboard const& board, move m, int bonus) {
         square const to = move_to(m);
         piece_type const victim = board.mailbox[to];
@@ -119,6 +125,11 @@ class default_search_control {
     mutable std::atomic<unsigned> nodes{0};      // static_eval is const but counts its calls
     mutable std::atomic<unsigned> cache_hits{0}; // probes are const but count their hits
     std::atomic<unsigned> seldepth{0};
+    // Counts `ply` into the deepest ply reached (only this thread writes its own).
+    void reach_ply(unsigned ply) {
+        if (ply > seldepth.load(std::memory_order_relaxed))
+            seldepth.store(ply, std::memory_order_relaxed);
+    }
     // 64 bits: one long analysis iteration can pass four billion nodes.
     std::atomic<std::uint64_t> quiescent_nodes{0};
     std::atomic<std::uint64_t> traversed_nodes{0};

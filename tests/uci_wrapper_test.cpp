@@ -141,6 +141,15 @@ bool wait_until(std::function<bool()> const& condition) {
     return false;
 }
 
+// Whether the quick engine's first search has run (false if it never does): its answer may still
+// wait for a stop.
+bool searched_once(adapter<quick_engine>& a) {
+    return wait_until([&a] {
+        std::lock_guard lock(a.engine_mutex);
+        return a.engine.depths.size() == 1;
+    });
+}
+
 // Starts a search on the blocking engine and returns once it runs (false if it never starts).
 bool start_blocking_search(adapter<blocking_engine>& a) {
     blocking_engine::started = 0;
@@ -320,10 +329,7 @@ TEST(Wrapper, InfiniteAndPonderHoldTheAnswerUntilTheSearchIsEnded) {
         (r.ponder ? s.ponder : s.infinite) = true;
         a.go(s);
         // The search itself has long returned once isready's answer and a later job are through.
-        ASSERT_TRUE(wait_until([&a] {
-            std::lock_guard lock(a.engine_mutex);
-            return a.engine.depths.size() == 1;
-        }));
+        ASSERT_TRUE(searched_once(a));
         std::this_thread::sleep_for(50ms);
         EXPECT_EQ(log.count("bestmove"), 0u);
         r.end(a);
@@ -338,10 +344,7 @@ TEST(Wrapper, InfiniteAndPonderHoldTheAnswerUntilTheSearchIsEnded) {
         search_settings s;
         s.infinite = true;
         a.go(s);
-        ASSERT_TRUE(wait_until([&a] {
-            std::lock_guard lock(a.engine_mutex);
-            return a.engine.depths.size() == 1;
-        }));
+        ASSERT_TRUE(searched_once(a));
     }
     EXPECT_EQ(log.count("bestmove"), 1u);
 }
@@ -368,10 +371,7 @@ TEST(Wrapper, AnAbandonedPonderSearchGoesUnanswered) {
         search_settings ponder;
         ponder.ponder = true;
         a.go(ponder);
-        ASSERT_TRUE(wait_until([&a] {
-            std::lock_guard lock(a.engine_mutex);
-            return a.engine.depths.size() == 1;
-        }));
+        ASSERT_TRUE(searched_once(a));
         r.end(a);
         a.go({});
         ASSERT_TRUE(log.wait_for("bestmove"));
