@@ -83,11 +83,13 @@ struct continuation_history {
     void clear() { std::fill(rows.begin(), rows.end(), row{}); }
 };
 
-// Correction history: how far the static evaluation of positions with the same pawns has
-// fallen from what the search found for them, by side to move. The table learns a moving average
-// of the error (searches with more depth weigh more) and the evaluation is moved by it before the
-// search prunes on it: a pawn structure the evaluation misjudges is misjudged the same way
-// wherever the pieces stand.
+// Correction history: how far the static evaluation has fallen from what the search found, by
+// side to move, learnt per feature of the position the network may misjudge alike wherever the
+// rest stands: the pawns, each side's pieces other than pawns, and the last two moves. The
+// evaluation is moved by the sum of the features' entries before the search prunes on it. Each
+// search's result teaches every entry the error that remains after the sum (the residual), as a
+// moving average that deeper searches move faster: with one feature that is exactly the average
+// of the error itself, and with several the sum, not each entry, converges to the error.
 struct correction_history {
     static constexpr std::size_t size = 16384;
     static constexpr int grain = 256;          // the entries' unit: 1/256 of a centipawn
@@ -100,15 +102,55 @@ struct correction_history {
         h ^= h >> 29;
         return std::size_t(h % size);
     }
+    // The slot of one side's pieces other than pawns, by where each kind stands.
+    static std::size_t officers_index(std::array<bitboard::plain, 5> const& by_kind) {
+        std::uint64_t h = 0x2545F4914F6CDD1Dull;
+        for (auto const b : by_kind) {
+            h = (h ^ b.word) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 31;
+        }
+        return std::size_t(h % size);
+    }
     int correction(std::size_t i, side s) const { return table[i][s] / grain; }
-    // Folds the error of one search of `depth` into the entry.
+    // Folds the error of one search of `depth` into the entry: the error it should hold, in
+    // centipawns.
     void update(std::size_t i, side s, int error, int depth) {
         int const weight = std::min(depth + 1, 16);
         std::int64_t const v = (std::int64_t(table[i][s]) * (grain - weight) +
                                 std::int64_t(error) * grain * weight) / grain;
         table[i][s] = std::int32_t(std::clamp<std::int64_t>(v, -limit, limit));
     }
+    // The same for the error that remains after all features' corrections: the entry's own
+    // target is what it holds plus that residual.
+    void update_residual(std::size_t i, side s, int residual, int depth) {
+        int const weight = std::min(depth + 1, 16);
+        std::int64_t const v = std::int64_t(table[i][s]) + std::int64_t(residual) * weight;
+        table[i][s] = std::int32_t(std::clamp<std::int64_t>(v, -limit, limit));
+    }
     void clear() { std::fill(table.begin(), table.end(), std::array<std::int32_t, 2>{}); }
+};
+
+// The correction of the last two moves: by the moves of the two plies before a node
+// (continuation_history's row indices; the side to move is in their pieces), the same entries
+// and rule as above, kept in 16 bits (the limit fits).
+struct continuation_correction {
+    static constexpr int rows = continuation_history::no_move + 1;
+    std::vector<std::array<std::int16_t, rows>> table =
+        std::vector<std::array<std::int16_t, rows>>(rows);
+
+    int correction(int before_previous, int previous) const {
+        return table[std::size_t(before_previous)][std::size_t(previous)] /
+               correction_history::grain;
+    }
+    void update_residual(int before_previous, int previous, int residual, int depth) {
+        auto& entry = table[std::size_t(before_previous)][std::size_t(previous)];
+        int const weight = std::min(depth + 1, 16);
+        int const v = entry + residual * weight;
+        entry = std::int16_t(std::clamp(v, -correction_history::limit, correction_history::limit));
+    }
+    void clear() {
+        std::fill(table.begin(), table.end(), std::array<std::int16_t, rows>{});
+    }
 };
 
 } // namespace varnel

@@ -228,11 +228,11 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     int raw_eval = no_static_eval;
     int static_score = no_static_eval;
     int eval = no_static_eval;
-    // The pawns' slot in the correction history: read here, taught at the end.
-    std::size_t correction_slot = 0;
+    // The node's slots in the correction histories: read here, taught at the end.
+    typename Control::correction_slots_t correction_slot{};
     if (!in_check) {
         raw_eval = control.static_eval(board);
-        correction_slot = control.correction_index(board);
+        correction_slot = control.correction_slots(board, ply);
         static_score = control.corrected_eval(correction_slot, us, raw_eval);
         eval = refined_by_cache(static_score, has_hit, hit, cache_score);
     }
@@ -474,7 +474,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         bool const bound_agrees = (bound == lower && best_score <= static_score) ||
                                   (bound == upper && best_score >= static_score);
         if (!in_check && !noisy_best && !proven && !bound_agrees)
-            control.corrections.update(correction_slot, us, best_score - raw_eval, store_depth);
+            control.teach_corrections(correction_slot, us, best_score - static_score, store_depth);
     }
     return best_score;
 }

@@ -31,7 +31,7 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
     int best = int(ply) - mate_score;
     int stand_pat = 0;
     if (!in_check) {
-        stand_pat = corrected_eval(correction_index(board), board.side_to_move, static_eval(board));
+        stand_pat = corrected_eval(correction_slots(board), board.side_to_move, static_eval(board));
         if (stand_pat >= beta) {
             if (ply > 0) store(board, stand_pat, 0, lower, 0, ply);
             return stand_pat;

@@ -53,6 +53,8 @@ void default_search_control::clear_history() {
     continuations.clear();
     captures.clear();
     corrections.clear();
+    for (auto& c : officer_corrections) c.clear();
+    move_corrections.clear();
     for (auto& entry : stack) entry.killers = {};
 }
 

@@ -100,15 +100,56 @@ class default_search_control {
         if (victim == none) return;
         captures.update(board.side_to_move, board.mailbox[move_from(m)], to, victim, bonus);
     }
-    correction_history corrections; // search/history.h
-    std::size_t correction_index(chessboard const& board) const {
-        return correction_history::index(board.pieces(white, pawn), board.pieces(black, pawn));
+    // The correction histories (search/history.h): of the pawns, of each side's other pieces,
+    // and of the last two moves.
+    correction_history corrections;
+    std::array<correction_history, 2> officer_corrections;
+    continuation_correction move_corrections;
+    // A node's slots in them, read once and taught at the end. The quiescence search, whose
+    // plies record no moves, reads the position's slots only (`moves` false).
+    struct correction_slots_t {
+        std::size_t pawns = 0;
+        std::array<std::size_t, 2> officers{};
+        int before_previous = continuation_history::no_move;
+        int previous = continuation_history::no_move;
+        bool moves = false;
+    };
+    correction_slots_t correction_slots(chessboard const& board) const {
+        correction_slots_t slots;
+        slots.pawns =
+            correction_history::index(board.pieces(white, pawn), board.pieces(black, pawn));
+        for (side s : {white, black})
+            slots.officers[s] = correction_history::officers_index(
+                {board.pieces(s, knight), board.pieces(s, bishop), board.pieces(s, rook),
+                 board.pieces(s, queen), board.pieces(s, king)});
+        return slots;
     }
-    // The static evaluation moved by what the correction history learnt of its pawns (slot
-    // `index`, from correction_index), kept clear of the mate and tablebase ranges.
-    int corrected_eval(std::size_t index, side to_move, int raw) const {
-        int const v = raw + corrections.correction(index, to_move);
+    correction_slots_t correction_slots(chessboard const& board, unsigned ply) const {
+        correction_slots_t slots = correction_slots(board);
+        slots.moves = true;
+        if (ply >= 1) slots.previous = stack[ply - 1].played;
+        if (ply >= 2) slots.before_previous = stack[ply - 2].played;
+        return slots;
+    }
+    // The static evaluation moved by what the correction histories learnt at these slots, kept
+    // clear of the mate and tablebase ranges.
+    int corrected_eval(correction_slots_t const& slots, side to_move, int raw) const {
+        int v = raw + corrections.correction(slots.pawns, to_move) +
+                officer_corrections[white].correction(slots.officers[white], to_move) +
+                officer_corrections[black].correction(slots.officers[black], to_move);
+        if (slots.moves) v += move_corrections.correction(slots.before_previous, slots.previous);
         return std::clamp(v, -tablebase_band_low + 1, tablebase_band_low - 1);
+    }
+    // Teaches every slot what remains of the error: `residual` is the search's value less the
+    // corrected evaluation.
+    void teach_corrections(correction_slots_t const& slots, side to_move, int residual,
+                           int depth) {
+        corrections.update_residual(slots.pawns, to_move, residual, depth);
+        for (side s : {white, black})
+            officer_corrections[s].update_residual(slots.officers[s], to_move, residual, depth);
+        if (slots.moves)
+            move_corrections.update_residual(slots.before_previous, slots.previous, residual,
+                                             depth);
     }
     // The per-ply record of the line being searched (search/search_stack.h), and the principal
     // variations below.

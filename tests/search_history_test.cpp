@@ -59,6 +59,57 @@ TEST(CorrectionHistory, LearnsTheErrorWithinItsLimitBySideAndPawns) {
     EXPECT_EQ(c->correction(i, white), 0);
 }
 
+// Taught the residual, one feature alone learns exactly what the plain average learns; several
+// features share the error, so that their sum, not each entry, converges to it.
+TEST(CorrectionHistory, ResidualsMakeTheSumLearnTheError) {
+    auto alone = std::make_unique<correction_history>();
+    auto plain = std::make_unique<correction_history>();
+    for (int n = 0; n < 200; ++n) {
+        int const residual = 40 - alone->correction(7, white);
+        alone->update_residual(7, white, residual, 20);
+        plain->update(7, white, 40, 20);
+        if (n == 0) {
+            EXPECT_EQ(alone->table[7][white], plain->table[7][white]);
+        }
+    }
+    EXPECT_EQ(alone->correction(7, white), 40);
+    EXPECT_NEAR(plain->correction(7, white), 40, 1);
+
+    auto pawns = std::make_unique<correction_history>();
+    auto moves = std::make_unique<continuation_correction>();
+    for (int n = 0; n < 200; ++n) {
+        int const sum = pawns->correction(3, black) + moves->correction(5, 9);
+        pawns->update_residual(3, black, 60 - sum, 20);
+        moves->update_residual(5, 9, 60 - sum, 20);
+    }
+    int const sum = pawns->correction(3, black) + moves->correction(5, 9);
+    EXPECT_NEAR(sum, 60, 2);
+    EXPECT_NEAR(pawns->correction(3, black), 30, 2); // an equal share each
+    EXPECT_EQ(pawns->correction(3, white), 0);
+    EXPECT_EQ(moves->correction(9, 5), 0); // the moves' order matters
+    for (int n = 0; n < 100; ++n) moves->update_residual(5, 9, 100000, 20);
+    EXPECT_EQ(moves->correction(5, 9), correction_history::limit / correction_history::grain);
+    for (int n = 0; n < 100; ++n) moves->update_residual(5, 9, -100000, 20);
+    EXPECT_EQ(moves->correction(5, 9), -correction_history::limit / correction_history::grain);
+}
+
+// Each side's pieces other than pawns have a slot of their own: a knight where a bishop stood is
+// another position, and so is the other side's set.
+TEST(CorrectionHistory, OfficersSlotsTellKindsAndSidesApart) {
+    auto const board = testing::board_from(testing::kiwipete);
+    auto const slot = [&](side s) {
+        return correction_history::officers_index({board.pieces(s, knight), board.pieces(s, bishop),
+                                                   board.pieces(s, rook), board.pieces(s, queen),
+                                                   board.pieces(s, king)});
+    };
+    EXPECT_NE(slot(white), slot(black));
+    std::size_t const swapped = correction_history::officers_index(
+        {board.pieces(white, bishop), board.pieces(white, knight), board.pieces(white, rook),
+         board.pieces(white, queen), board.pieces(white, king)});
+    EXPECT_NE(swapped, slot(white));
+    EXPECT_LT(slot(white), correction_history::size);
+}
+
 TEST(History, BonusGrowsWithDepthUpToACap) {
     EXPECT_EQ(history_bonus(1), 50);
     EXPECT_EQ(history_bonus(2), 350);
