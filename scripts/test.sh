@@ -2,10 +2,10 @@
 # Builds and runs every test: the release build (unit tests, protocol sessions, deep perft,
 # instruction and bench signature checks); the profile-guided and link-time optimised build that
 # scripts/play.sh runs, of this machine's AVX2 variant, into build/release, with only the programs
-# its checks run (bench signature of the engine's "bench", perft tables, linear form, instruction
-# checks); the engine built by the Makefile alone, with g++, with clang++ and libc++ (the baseline
-# variant, its instructions checked) and with the ARM64 cross compiler (bench signature, perft rows
-# and a UCI session under qemu-user: tests/check_makefile.sh); the Windows engines and perft of all
+# its checks run (bench signature of the engine's "bench", perft tables, instruction checks); the
+# engine built by the Makefile alone, with g++, with clang++ and libc++ (the baseline variant, its
+# instructions checked) and with the ARM64 cross compiler (bench signature, perft rows and a UCI
+# session under qemu-user: tests/check_makefile.sh); the Windows engines and perft of all
 # three variants, cross-compiled and run under Wine (UCI sessions, bench signature, quick perft
 # rows: tests/check_windows.sh); the unit tests and protocol sessions again under
 # AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board checks) and, for the areas that
@@ -40,9 +40,9 @@ run() { # name, build target, ctest arguments, cmake arguments...
 run release-tests all "" -DCMAKE_BUILD_TYPE=Release -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 \
   -DMORVATH_TEST_CODE_OPT=-O0
 stage "optimised build"
-# Only the programs the checks run: the engine (whose "bench" gives the signature), perft and tune.
+# Only the programs the checks run: the engine (whose "bench" gives the signature) and perft.
 MORVATH_OPTIMISED_VARIANTS=avx2 bash "$root/scripts/build-optimised.sh" "$root/build/release" \
-  morvath-perft morvath-tune
+  morvath-perft
 stage "optimised build checks"
 bash "$root/tests/check_bench_signature.sh" "$root/build/release/bin" "$root/tests/data"
 bash "$root/tests/check_variants.sh" "$root/build/release/bin" "$root/tests/data"

@@ -1,5 +1,4 @@
 #include "board/types.h"
-#include "dorn/enum_map.h"
 #include "dorn/fixed_capacity_vector.h"
 #include "uci/move_text.h"
 
@@ -53,16 +52,6 @@ TEST(Containers, FixedCapacityVectorCopiesCountAndElements) {
     copy.push_back(7);
     EXPECT_EQ(list.size(), 1u);
     EXPECT_LE(sizeof(list), 442u); // 440 bytes of moves, then the one-byte count
-}
-
-TEST(Containers, EnumMapIndexesByEnumerator) {
-    dorn::enum_map<piece_type, unsigned, 7> counts;
-    counts[rook] = 2;
-    counts[none] = 5;
-    auto copy = counts;
-    EXPECT_EQ(copy[rook], 2u);
-    EXPECT_EQ(copy[none], 5u);
-    EXPECT_EQ(copy[pawn], 0u);
 }
 
 TEST(MoveText, ReadsAndPrints) {

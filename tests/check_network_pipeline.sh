@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The evaluation network's whole pipeline, small: a few seconds of self-play in the binary format,
-# a few training epochs on it (the training loss must fall), and the written net loaded by the
-# engine through "EvalFile" without a diagnostic and searched with.
+# a few training epochs on it (the training loss must fall), the trainer's benchmark on positions
+# of its own, and the written net loaded by the engine through "EvalFile" without a diagnostic and
+# searched with.
 set -euo pipefail
 bin=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvath-pipeline-XXXXXX")
@@ -27,6 +28,16 @@ if ! awk -v a="$first" -v b="$last" 'BEGIN { exit !(b < a) }'; then
   exit 1
 fi
 echo "ok: training loss $first -> $last"
+
+# The benchmark needs no data: it makes its positions a few random moves from the start.
+bench=$("$bin/morvath-nnue-train" --bench --threads 2 --batch 256 --batches 2)
+if ! grep -qE '^positions/s [1-9]' <<<"$bench" ||
+   ! grep -qE '\(random openings, (2[89]|3[0-2])\.[0-9] pieces each\)' <<<"$bench"; then
+  echo "FAIL: the trainer's benchmark:"
+  echo "$bench"
+  exit 1
+fi
+echo "ok: trainer benchmark: $(tail -1 <<<"$bench")"
 
 engine=""
 for variant in avx2 bmi2 base; do

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The three CPU variants must agree: the same perft counts, root move by root move (for the
-# Chess960 table too, whose totals must also match the recorded ones), and the
-# tuner's linear form of the evaluation exact in each. (Their bench signatures are each checked
-# against the recorded one by check_bench_signature.sh.) The variants compared are those built:
-# the tests build one, whose perft tables and linear form are still checked.
+# Chess960 table too, whose totals must also match the recorded ones). (Their bench signatures are
+# each checked against the recorded one by check_bench_signature.sh.) The variants compared are
+# those built: the tests build one, whose perft tables are still checked.
 set -euo pipefail
 bin=$1
 data=$2
@@ -45,11 +44,4 @@ while IFS=';' read -r fen depth nodes; do
     status=1
   fi
 done < "$data/perft960.epd"
-linear_form() {
-  local out
-  out=$("$bin/morvath-tune$1" --check 20000) || { echo "$out"; return 1; }
-  echo "$out"
-  case "$out" in *" 0 disagreements"*) ;; *) return 1 ;; esac
-}
-compare "linear form of the evaluation" linear_form
 exit $status

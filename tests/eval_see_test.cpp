@@ -87,5 +87,9 @@ TEST(StaticExchange, AttackOrder) {
     EXPECT_EQ(attack_order, (std::array<piece_type, 6>{pawn, knight, bishop, rook, queen, king}));
 }
 
+TEST(StaticExchange, PlainValues) {
+    EXPECT_EQ(plain_values, (std::array<int, 7>{1, 3, 3, 5, 9, 10000, 0}));
+}
+
 } // namespace
 } // namespace varnel::eval

@@ -2,8 +2,8 @@
 // piece lights, the checksum, the round trip through the bytes, the refusal of every damaged file
 // with its reason, and the integer evaluation against the float network the trainer holds.
 #include "eval/network_file.h"
+#include "random_positions.h"
 #include "test_boards.h"
-#include "tuning/linear_evaluation.h"
 #include "tuning/network_model.h"
 #include "tuning/network_training.h"
 
@@ -295,16 +295,9 @@ TEST(NetworkFile, IntegerEvaluationIsTheQuantisedWeightsExactly) {
 // evaluations reach several hundred centipawns, and its weights are a trained net's, not
 // independent draws.
 tuning::network_model trained_network(int hidden, std::vector<chessboard> const& boards) {
-    constexpr int value[] = {100, 300, 300, 500, 900, 0};
     std::vector<tuning::training_record> records;
-    for (auto const& board : boards) {
-        int balance = 0;
-        for (int s = 0; s < 64; ++s)
-            if (board.mailbox[std::size_t(s)] != none)
-                balance += (board.side_bitboards[white].test(square(s)) ? 1 : -1) *
-                           value[board.mailbox[std::size_t(s)]];
-        records.push_back(tuning::encode_record(board, balance, 1, 1));
-    }
+    for (auto const& board : boards)
+        records.push_back(tuning::encode_record(board, testing::material_balance(board), 1, 1));
     auto state = tuning::start_training(hidden, 4);
     tuning::network_training_settings settings;
     settings.lambda = 0;
@@ -319,7 +312,7 @@ tuning::network_model trained_network(int hidden, std::vector<chessboard> const&
 // error adding to the others' at random. Rounding down instead of to nearest, or a scale applied
 // wrongly, would cost tens or hundreds.
 TEST(NetworkFile, IntegerEvaluationFollowsTheFloatNetwork) {
-    auto const boards = tuning::sample_positions(600, 9);
+    auto const boards = testing::random_game_positions(600, 9);
     auto const model = trained_network(32, boards);
     auto const net = quantise(model);
     double largest = 0, total_error = 0, largest_error = 0;

@@ -2,8 +2,8 @@
 // of a record, its gradient against finite differences of a plain double-precision loss, the loss
 // falling, the epochs' order and learning rate, and resuming from a checkpoint.
 #include "eval/network_file.h"
+#include "random_positions.h"
 #include "test_boards.h"
-#include "tuning/linear_evaluation.h"
 #include "tuning/network_data.h"
 #include "tuning/network_training.h"
 
@@ -23,15 +23,10 @@ namespace {
 
 // Positions from random games with a score that a network can learn: the material balance.
 std::vector<training_record> sample_records(std::size_t count, std::uint64_t seed) {
-    constexpr int value[] = {100, 300, 300, 500, 900, 0};
     std::vector<training_record> records;
     std::size_t i = 0;
-    for (auto const& board : sample_positions(count, seed)) {
-        int balance = 0;
-        for (int s = 0; s < 64; ++s)
-            if (board.mailbox[std::size_t(s)] != none)
-                balance += (board.side_bitboards[white].test(square(s)) ? 1 : -1) *
-                           value[board.mailbox[std::size_t(s)]];
+    for (auto const& board : testing::random_game_positions(count, seed)) {
+        int const balance = testing::material_balance(board);
         auto const result = std::uint8_t(balance > 150 ? 2 : balance < -150 ? 0 : 1);
         records.push_back(encode_record(board, balance, result, std::uint16_t(1 + i++ % 80)));
     }

@@ -27,7 +27,7 @@
 //       Prints the positions per second of training steps (gradient and optimiser), on FILE's
 //       positions or on positions a few random moves from the start (31 pieces on average).
 #include "board/fen.h"
-#include "eval/evaluation.h"
+#include "eval/active_network.h"
 #include "number_argument.h"
 #include "tuning/network_data.h"
 #include "tuning/network_training.h"
@@ -193,10 +193,10 @@ load_all(std::vector<std::string> const& files) {
     return records;
 }
 
-// Positions a few random moves from the start, scored by the engine's own evaluation, for the
+// Positions a few random moves from the start, scored by the engine's own network, for the
 // benchmark: about 31 pieces each, the most inputs a position lights, so the slowest case.
 std::vector<tuning::training_record> sample_records(std::size_t count) {
-    auto const params = eval::make_evaluation_parameters();
+    eval::network_accumulators network(eval::active_network());
     std::mt19937_64 rng(7);
     std::vector<tuning::training_record> records;
     records.reserve(count);
@@ -209,7 +209,7 @@ std::vector<tuning::training_record> sample_records(std::size_t count) {
             if (moves.empty()) break;
             board.do_move(moves[std::size_t(rng() % moves.size())]);
         }
-        int const own = eval::default_evaluation<int>(board, params);
+        int const own = network.evaluate(board);
         int const white_view = board.side_to_move == white ? own : -own;
         records.push_back(tuning::encode_record(board, white_view, std::uint8_t(rng() % 3), 1));
     }
