@@ -69,7 +69,7 @@ run asan morvath_tests "-LE slow -E $statistics_test" -DCMAKE_BUILD_TYPE=Debug -
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 run tsan morvath_tests "-LE slow -E $statistics_test" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 \
-  -DMORVATH_SANITIZE=thread -DMORVATH_TEST_AREAS="search;uci;protocol;tuning;dorn;fuzz" \
+  -DMORVATH_SANITIZE=thread -DMORVATH_TEST_AREAS="search;uci;protocol;training;dorn;fuzz" \
   -DMORVATH_TEST_CODE_OPT=-O0
 stage "fuzz"
 # All targets at once: on two cores each still gets two thirds of one, and 10 s is a smoke run

@@ -1,7 +1,7 @@
 // Self-play data for fitting the evaluation: plays games of the engine against itself, a fixed
 // number of nodes per move, and writes each game's quiet positions with its result and scores.
 // As text (the default), one line per position: "FEN | result | score", both from White's view;
-// as binary (--format binary), one 32-byte record per position (tuning/training_record.h), the
+// as binary (--format binary), one 32-byte record per position (training/training_record.h), the
 // network trainer's input.
 //
 // Usage: morvath-datagen --games N [--nodes N] [--soft-nodes N] [--threads N] [--seed N]
@@ -20,8 +20,8 @@
 // to that length and goes on from the next game, up to --games in all.
 #include "number_argument.h"
 #include "search/engine.h"
-#include "tuning/opening_book.h"
-#include "tuning/self_play.h"
+#include "training/opening_book.h"
+#include "training/self_play.h"
 
 #include <algorithm>
 #include <array>
@@ -54,7 +54,7 @@ struct options {
     bool binary = false;
     std::string book;
     std::string out;
-    tuning::self_play_settings play;
+    training::self_play_settings play;
 };
 
 int usage(char const* program) {
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
 
     std::vector<chessboard> book;
     if (!o.book.empty()) {
-        auto read = tuning::read_book(o.book);
+        auto read = training::read_book(o.book);
         if (auto const* why = std::get_if<std::string>(&read)) {
             std::fprintf(stderr, "%s\n", why->c_str());
             return 1;
@@ -215,13 +215,13 @@ int main(int argc, char** argv) {
         for (std::uint64_t index; (index = next.fetch_add(1)) < o.games;) {
             std::optional<chessboard> opening;
             if (!book.empty()) opening = book[index % book.size()];
-            auto const game = tuning::play_game(*engine, o.play, index, opening);
+            auto const game = training::play_game(*engine, o.play, index, opening);
             std::string text;
             for (auto const& p : game.positions) {
                 if (o.binary)
                     text.append(reinterpret_cast<char const*>(p.record.data()), p.record.size());
                 else
-                    text += tuning::data_line(p, game.result_white) + '\n';
+                    text += training::data_line(p, game.result_white) + '\n';
             }
             std::lock_guard lock(mutex);
             ++outcomes[game.result_white > 0.75 ? 0 : game.result_white < 0.25 ? 2 : 1];
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
         }
         if (found) {
             out << text;
-            positions += o.binary ? text.size() / tuning::training_record_size
+            positions += o.binary ? text.size() / training::training_record_size
                                   : std::uint64_t(std::count(text.begin(), text.end(), '\n'));
             ++written;
             if (!o.out.empty()) {

@@ -1,11 +1,11 @@
-// The network trainer (tuning/network_model.h, network_training.h, network_data.h): what it reads
+// The network trainer (training/network_model.h, network_training.h, network_data.h): what it reads
 // of a record, its gradient against finite differences of a plain double-precision loss, the loss
 // falling, the epochs' order and learning rate, and resuming from a checkpoint.
 #include "eval/network_file.h"
 #include "random_positions.h"
 #include "test_boards.h"
-#include "tuning/network_data.h"
-#include "tuning/network_training.h"
+#include "training/network_data.h"
+#include "training/network_training.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace varnel::tuning {
+namespace varnel::training {
 namespace {
 
 // Positions from random games with a score that a network can learn: the material balance.
@@ -443,4 +443,4 @@ TEST(NetworkTraining, ResumedRunEqualsAnUninterruptedOne) {
 }
 
 } // namespace
-} // namespace varnel::tuning
+} // namespace varnel::training

@@ -1,4 +1,4 @@
-#include "tuning/network_training.h"
+#include "training/network_training.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include <numeric>
 #include <thread>
 
-namespace varnel::tuning {
+namespace varnel::training {
 
 namespace {
 
@@ -352,4 +352,4 @@ void train_network(training_state& state, std::span<training_record const> train
     }
 }
 
-} // namespace varnel::tuning
+} // namespace varnel::training

@@ -1,10 +1,10 @@
-#include "tuning/training_record.h"
+#include "training/training_record.h"
 
 #include "board/bitboard.h"
 
 #include <algorithm>
 
-namespace varnel::tuning {
+namespace varnel::training {
 
 training_record encode_record(chessboard const& board, int score_white, std::uint8_t result_white,
                               std::uint16_t fullmove) {
@@ -77,4 +77,4 @@ training_record mirrored_record(training_record const& record) {
     return out;
 }
 
-} // namespace varnel::tuning
+} // namespace varnel::training

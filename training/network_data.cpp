@@ -1,9 +1,9 @@
-#include "tuning/network_data.h"
+#include "training/network_data.h"
 
 #include <algorithm>
 #include <fstream>
 
-namespace varnel::tuning {
+namespace varnel::training {
 
 static_assert(sizeof(training_record) == training_record_size, "records are read in place");
 
@@ -57,4 +57,4 @@ std::variant<loaded_records, std::string> load_training_records(std::string cons
     return loaded;
 }
 
-} // namespace varnel::tuning
+} // namespace varnel::training

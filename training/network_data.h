@@ -1,14 +1,14 @@
 #pragma once
 // Loading the network trainer's positions: a file of 32-byte training records
-// (tuning/training_record.h), read whole into memory.
-#include "tuning/training_record.h"
+// (training/training_record.h), read whole into memory.
+#include "training/training_record.h"
 
 #include <cstddef>
 #include <string>
 #include <variant>
 #include <vector>
 
-namespace varnel::tuning {
+namespace varnel::training {
 
 struct loaded_records {
     std::vector<training_record> records; // in file order
@@ -23,4 +23,4 @@ std::variant<loaded_records, std::string> load_training_records(std::string cons
 std::variant<loaded_records, std::string>
 read_training_records(std::vector<std::uint8_t> const& bytes);
 
-} // namespace varnel::tuning
+} // namespace varnel::training

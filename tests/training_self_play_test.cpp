@@ -3,8 +3,8 @@
 #include "search/engine.h"
 #include "square_names.h"
 #include "test_boards.h"
-#include "tuning/self_play.h"
-#include "tuning/training_record.h"
+#include "training/self_play.h"
+#include "training/training_record.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-namespace varnel::tuning {
+namespace varnel::training {
 namespace {
 
 using varnel::testing::sq;
@@ -189,4 +189,4 @@ TEST(DatagenProgram, BinaryRunsGoOnWhereTheyStopped) {
 }
 
 } // namespace
-} // namespace varnel::tuning
+} // namespace varnel::training

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-namespace varnel::tuning {
+namespace varnel::training {
 
 // The position of one book line, or nothing when its first four fields are no position.
 std::optional<chessboard> book_position(std::string_view line);
@@ -21,4 +21,4 @@ std::variant<std::vector<std::string>, std::string> read_book_lines(std::string 
 // Every position of the book, in its order, lines that are none left out; or why there is none.
 std::variant<std::vector<chessboard>, std::string> read_book(std::string const& path);
 
-} // namespace varnel::tuning
+} // namespace varnel::training

@@ -1,4 +1,4 @@
-#include "tuning/self_play.h"
+#include "training/self_play.h"
 
 #include "board/fen.h"
 #include "search/engine.h"
@@ -9,7 +9,7 @@
 #include <atomic>
 #include <random>
 
-namespace varnel::tuning {
+namespace varnel::training {
 namespace {
 
 // The score of the search's latest report, the last completed iteration's (a mate on the search's
@@ -190,4 +190,4 @@ game_record play_game(engine::morvath& engine, self_play_settings const& setting
     return game;
 }
 
-} // namespace varnel::tuning
+} // namespace varnel::training

@@ -1,10 +1,10 @@
 #include "board/fen.h"
 #include "test_boards.h"
-#include "tuning/training_record.h"
+#include "training/training_record.h"
 
 #include <gtest/gtest.h>
 
-namespace varnel::tuning {
+namespace varnel::training {
 namespace {
 
 // Every position comes back from its record with the same pieces, side to move, clocks, score
@@ -100,4 +100,4 @@ TEST(TrainingRecord, RecordsThatAreNoPositionAreRefused) {
 }
 
 } // namespace
-} // namespace varnel::tuning
+} // namespace varnel::training

@@ -1,11 +1,11 @@
-#include "tuning/opening_book.h"
+#include "training/opening_book.h"
 
 #include "board/fen.h"
 
 #include <fstream>
 #include <sstream>
 
-namespace varnel::tuning {
+namespace varnel::training {
 
 std::optional<chessboard> book_position(std::string_view line) {
     std::istringstream words{std::string(line)};
@@ -35,4 +35,4 @@ std::variant<std::vector<chessboard>, std::string> read_book(std::string const& 
     return positions;
 }
 
-} // namespace varnel::tuning
+} // namespace varnel::training

@@ -2,7 +2,7 @@
 // The evaluation network in floating point, as the trainer holds it (eval/network_file.h has the
 // layers and the integer form the engine runs), and what the trainer reads of a training record.
 #include "eval/network_file.h"
-#include "tuning/training_record.h"
+#include "training/training_record.h"
 
 #include <array>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-namespace varnel::tuning {
+namespace varnel::training {
 
 // splitmix64: a small generator whose sequence is the same on every platform and library, for
 // the trainer's initial weights and its shuffles.
@@ -128,4 +128,4 @@ inline void add_row(float* __restrict to, float const* __restrict from, std::siz
     for (std::size_t j = 0; j < n; ++j) to[j] += from[j];
 }
 
-} // namespace varnel::tuning
+} // namespace varnel::training

@@ -4,8 +4,8 @@
 #include "eval/network_file.h"
 #include "random_positions.h"
 #include "test_boards.h"
-#include "tuning/network_model.h"
-#include "tuning/network_training.h"
+#include "training/network_model.h"
+#include "training/network_training.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +134,7 @@ TEST(NetworkFile, ChecksumIsFnv1a32) {
 }
 
 quantised_network sample_network(int hidden) {
-    return tuning::quantise(tuning::make_network(hidden, 5));
+    return training::quantise(training::make_network(hidden, 5));
 }
 
 std::uint32_t u32_at(std::vector<std::uint8_t> const& bytes, std::size_t at) {
@@ -232,16 +232,16 @@ TEST(NetworkFile, RefusesEveryDamagedFileWithItsReason) {
 }
 
 // The float network's evaluation of a board in centipawns, through the record the trainer reads.
-double float_evaluation(tuning::network_model const& model, chessboard const& board) {
-    auto const record = tuning::encode_record(board, 0, 1, 1);
-    return double(tuning::network_output(model, tuning::features_of(record))) * network_scale;
+double float_evaluation(training::network_model const& model, chessboard const& board) {
+    auto const record = training::encode_record(board, 0, 1, 1);
+    return double(training::network_output(model, training::features_of(record))) * network_scale;
 }
 
 // The float network of a quantised one's weights.
-tuning::network_model dequantised(quantised_network const& net) {
-    tuning::network_model m;
+training::network_model dequantised(quantised_network const& net) {
+    training::network_model m;
     m.hidden = net.hidden;
-    m.values.resize(tuning::network_parameter_count(net.hidden));
+    m.values.resize(training::network_parameter_count(net.hidden));
     for (std::size_t i = 0; i < net.w1.size(); ++i) m.values[i] = float(net.w1[i]) / network_qa;
     for (std::size_t i = 0; i < net.b1.size(); ++i)
         m.values[m.b1_offset() + i] = float(net.b1[i]) / network_qa;
@@ -266,15 +266,15 @@ std::vector<chessboard> sample_boards() {
 
 // A network with weights of a trained one's size: accumulators spread over [0, 1] and past it, and
 // output weights of either sign up to about 1, so that rounding errors have room to add up.
-tuning::network_model spread_network(int hidden) {
-    auto m = tuning::make_network(hidden, 11);
-    tuning::splitmix_random rng{3};
+training::network_model spread_network(int hidden) {
+    auto m = training::make_network(hidden, 11);
+    training::splitmix_random rng{3};
     for (std::size_t i = 0; i < m.w2_offset(); ++i)
         m.values[i] = rng.uniform(0.12f) + (i >= m.b1_offset() ? 0.3f : 0.0f);
     for (std::size_t i = m.w2_offset(); i < m.b2_offset(); ++i) m.values[i] = rng.uniform(1.0f);
     for (int b = 0; b < network_output_buckets; ++b)
         m.values[m.b2_offset() + std::size_t(b)] = 0.05f - 0.02f * float(b);
-    tuning::clip_network(m);
+    training::clip_network(m);
     return m;
 }
 
@@ -294,17 +294,17 @@ TEST(NetworkFile, IntegerEvaluationIsTheQuantisedWeightsExactly) {
 // A network trained a little on the material balance of positions from random games: its
 // evaluations reach several hundred centipawns, and its weights are a trained net's, not
 // independent draws.
-tuning::network_model trained_network(int hidden, std::vector<chessboard> const& boards) {
-    std::vector<tuning::training_record> records;
+training::network_model trained_network(int hidden, std::vector<chessboard> const& boards) {
+    std::vector<training::training_record> records;
     for (auto const& board : boards)
-        records.push_back(tuning::encode_record(board, testing::material_balance(board), 1, 1));
-    auto state = tuning::start_training(hidden, 4);
-    tuning::network_training_settings settings;
+        records.push_back(training::encode_record(board, testing::material_balance(board), 1, 1));
+    auto state = training::start_training(hidden, 4);
+    training::network_training_settings settings;
     settings.lambda = 0;
     settings.batch = 64;
     settings.epochs = 10;
     settings.learning_rate = 0.01f;
-    tuning::train_network(state, records, {}, settings, {});
+    training::train_network(state, records, {}, settings, {});
     return state.model;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Training the evaluation network (tuning/network_model.h) on training records: the loss and its
+// Training the evaluation network (training/network_model.h) on training records: the loss and its
 // gradient over a batch, spread over threads, AdamW steps, the epochs with their learning rate,
 // and the float checkpoints a run resumes from.
 //
@@ -7,8 +7,8 @@
 // (the output bucket of the position's material) in units of eval::network_scale centipawns and
 // target = lambda * result + (1 - lambda) * sigmoid(score / scale), both from the side to move's
 // view. The learning rate and lambda may change from epoch to epoch (settings below).
-#include "tuning/network_model.h"
-#include "tuning/training_record.h"
+#include "training/network_model.h"
+#include "training/training_record.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-namespace varnel::tuning {
+namespace varnel::training {
 
 enum class rate_schedule : std::uint8_t {
     step,   // learning_rate, times drop_factor from drop_epoch on
@@ -132,4 +132,4 @@ void train_network(training_state& state, std::span<training_record const> train
                    std::span<training_record const> held_out,
                    network_training_settings const& settings, training_callbacks const& callbacks);
 
-} // namespace varnel::tuning
+} // namespace varnel::training

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace varnel::tuning {
+namespace varnel::training {
 
 inline constexpr std::size_t training_record_size = 32;
 using training_record = std::array<std::uint8_t, training_record_size>;
@@ -51,4 +51,4 @@ training_record mirrored_record(training_record const& record);
 // unknown piece, a result above 2, a side above 1).
 std::optional<training_position> decode_record(training_record const& record);
 
-} // namespace varnel::tuning
+} // namespace varnel::training

@@ -1,11 +1,11 @@
-#include "tuning/network_model.h"
+#include "training/network_model.h"
 
 #include "board/bitboard.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace varnel::tuning {
+namespace varnel::training {
 
 namespace {
 
@@ -140,4 +140,4 @@ float network_output(network_model const& model, record_features const& f) {
                           f.bucket, scratch.data());
 }
 
-} // namespace varnel::tuning
+} // namespace varnel::training

@@ -8,7 +8,7 @@
 // same settings give the same games in whatever order, and on however many threads, they are
 // played.
 #include "board/chessboard.h"
-#include "tuning/training_record.h"
+#include "training/training_record.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,7 +20,7 @@ namespace varnel::engine {
 class morvath;
 }
 
-namespace varnel::tuning {
+namespace varnel::training {
 
 struct self_play_settings {
     std::uint64_t nodes = 5000; // per move
@@ -105,4 +105,4 @@ std::string data_line(kept_position const& p, double result_white);
 // halfmove clock: the third occurrence ends the game.
 bool is_threefold(chessboard const& board);
 
-} // namespace varnel::tuning
+} // namespace varnel::training
