@@ -94,13 +94,6 @@ bool has_officers(Board const& board, side s) {
                .any();
 }
 
-// Whether a cached value with its bound settles a node with the window (alpha, beta): an exact
-// value always, a lower bound at or above beta, an upper bound at or below alpha.
-inline bool cache_settles(cache_hit const& hit, int cache_score, int alpha, int beta) {
-    return hit.bound == exact || (hit.bound == lower && cache_score >= beta) ||
-           (hit.bound == upper && cache_score <= alpha);
-}
-
 // The static evaluation the pruning uses: the corrected one, or the cache's value where its bound
 // says more (an exact value, or a bound beyond the evaluation on its own side). Mate and
 // tablebase values say nothing of the evaluation and are left out.
@@ -197,7 +190,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     move const cache_move = hit.best_move;
     int const cache_score = from_cache_score(hit.score, ply);
     if (has_hit && !pv_node && int(hit.depth) >= depth &&
-        cache_settles(hit, cache_score, alpha, beta))
+        bound_settles(hit.bound, cache_score, alpha, beta))
         return cache_score;
 
     // Step 3. Leaves go to the quiescence search; an inner node first asks whether to stop.
@@ -211,7 +204,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         depth >= int(control.tablebases.depth)) {
         if (auto const answer = probe_tablebases(board, control, ply)) {
             auto const [v, bound] = *answer;
-            if (bound == exact || (bound == lower ? v >= beta : v <= alpha)) {
+            if (bound_settles(bound, v, alpha, beta)) {
                 control.store(board, v, 0, bound, unsigned(std::min(depth + 6, 255)), ply);
                 return v;
             }

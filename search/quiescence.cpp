@@ -20,9 +20,7 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
 
     if (auto const hit = cached_eval(board, 0)) {
         int const v = from_cache_score(hit->score, ply);
-        if (hit->bound == exact || (hit->bound == lower && v >= beta) ||
-            (hit->bound == upper && v <= alpha))
-            return v;
+        if (bound_settles(hit->bound, v, alpha, beta)) return v;
     }
 
     // Out of check the side to move may stand on its evaluation instead of capturing; in check it

@@ -39,6 +39,22 @@ TEST_F(cache_test, ProbeComparesDepthThenKey) {
     EXPECT_FALSE(control->cached_eval(other, 0));
 }
 
+// The one rule by which a bound answers a node, at the window's edges and beyond them.
+TEST(cache_bound, ABoundSettlesANodeOnlyOnItsOwnSideOfTheWindow) {
+    struct row {
+        std::uint8_t bound;
+        int value;
+        bool settles;
+    };
+    int const alpha = -20, beta = 30;
+    for (auto const [bound, value, settles] :
+         {row{exact, 0, true}, row{exact, -500, true}, row{exact, 500, true}, row{lower, 30, true},
+          row{lower, 31, true}, row{lower, 29, false}, row{lower, -500, false},
+          row{upper, -20, true}, row{upper, -21, true}, row{upper, -19, false},
+          row{upper, 500, false}})
+        EXPECT_EQ(bound_settles(bound, value, alpha, beta), settles) << int(bound) << ' ' << value;
+}
+
 // The stored form keeps every field exactly, at the edges of each field's range.
 TEST(cache_cell, SavesAndLoadsEveryFieldExactly) {
     cache_entry const cases[] = {
