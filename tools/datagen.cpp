@@ -18,7 +18,7 @@
 // A run with --out can be interrupted and started again with the same settings: FILE.progress
 // records the games written and the file's length after them, and a new run cuts the file back
 // to that length and goes on from the next game, up to --games in all.
-#include "number_argument.h"
+#include "arguments.h"
 #include "search/engine.h"
 #include "training/opening_book.h"
 #include "training/self_play.h"
@@ -125,41 +125,40 @@ bool write_progress(options const& o, progress_t const& p) {
 
 int main(int argc, char** argv) {
     options o;
-    // Options come in pairs: a name and its value.
-    for (int i = 1; i < argc; i += 2) {
-        std::string_view const name = argv[i];
-        char const* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        std::uint64_t n = 0;
-        bool const numeric = read_number(value, n);
-        if (name == "--book" && value)
-            o.book = value;
-        else if (name == "--out" && value)
-            o.out = value;
-        else if (name == "--games" && numeric)
-            o.games = n;
-        else if (name == "--nodes" && numeric && n > 0)
-            o.play.nodes = n;
-        else if (name == "--threads" && numeric && n > 0 && n <= 256)
-            o.threads = unsigned(n);
-        else if (name == "--seed" && numeric)
-            o.play.seed = n;
-        else if (name == "--soft-nodes" && numeric)
-            o.play.soft_nodes = n;
-        else if (name == "--random-plies" && numeric && n <= 100)
-            o.play.random_plies = unsigned(n);
-        else if (name == "--extra-random-plies" && numeric && n <= 1)
-            o.play.extra_random_plies = unsigned(n);
-        else if (name == "--opening-margin" && numeric && n <= 100000)
-            o.play.opening_margin = int(n);
-        else if (name == "--format" && value && (value == std::string_view("text") ||
-                                                  value == std::string_view("binary")))
-            o.binary = value == std::string_view("binary");
-        else if (name == "--hash" && numeric && n > 0 && n <= 4096)
-            o.hash_mb = int(n);
-        else
-            return usage(argv[0]);
-    }
-    if (o.games == 0) return usage(argv[0]);
+    bool const understood =
+        tools::read_option_pairs(argc, argv, [&o](std::string_view name, char const* value) {
+            std::uint64_t n = 0;
+            bool const numeric = read_number(value, n);
+            if (name == "--book")
+                o.book = value;
+            else if (name == "--out")
+                o.out = value;
+            else if (name == "--games" && numeric)
+                o.games = n;
+            else if (name == "--nodes" && numeric && n > 0)
+                o.play.nodes = n;
+            else if (name == "--threads" && numeric && n > 0 && n <= 256)
+                o.threads = unsigned(n);
+            else if (name == "--seed" && numeric)
+                o.play.seed = n;
+            else if (name == "--soft-nodes" && numeric)
+                o.play.soft_nodes = n;
+            else if (name == "--random-plies" && numeric && n <= 100)
+                o.play.random_plies = unsigned(n);
+            else if (name == "--extra-random-plies" && numeric && n <= 1)
+                o.play.extra_random_plies = unsigned(n);
+            else if (name == "--opening-margin" && numeric && n <= 100000)
+                o.play.opening_margin = int(n);
+            else if (name == "--format" &&
+                     (value == std::string_view("text") || value == std::string_view("binary")))
+                o.binary = value == std::string_view("binary");
+            else if (name == "--hash" && numeric && n > 0 && n <= 4096)
+                o.hash_mb = int(n);
+            else
+                return false;
+            return true;
+        });
+    if (!understood || o.games == 0) return usage(argv[0]);
 
     std::vector<chessboard> book;
     if (!o.book.empty()) {

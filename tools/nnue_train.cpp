@@ -28,7 +28,7 @@
 //       positions or on positions a few random moves from the start (31 pieces on average).
 #include "board/fen.h"
 #include "eval/active_network.h"
-#include "number_argument.h"
+#include "arguments.h"
 #include "training/network_data.h"
 #include "training/network_training.h"
 

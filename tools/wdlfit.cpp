@@ -11,6 +11,7 @@
 // held-out positions in bins of score, the mean score the model predicts against the one the games
 // reached, under the fitted and under the engine's current coefficients. --fixture writes every
 // Nth held-out position as "score material result" (side to move's view) for the tests.
+#include "arguments.h"
 #include "board/fen.h"
 #include "search/wdl_model.h"
 
@@ -194,25 +195,24 @@ int main(int argc, char** argv) {
     int steps = 1500;
     std::string fixture;
     long fixture_every = 10;
-    // Options come in pairs: a name and its value.
-    for (int i = 1; i < argc; i += 2) {
-        std::string const arg = argv[i];
-        if (i + 1 >= argc) return usage(argv[0]);
-        char const* value = argv[i + 1];
-        if (arg == "--data")
-            files.push_back(value);
-        else if (arg == "--holdout")
-            holdout = std::atof(value);
-        else if (arg == "--steps")
-            steps = std::atoi(value);
-        else if (arg == "--fixture")
-            fixture = value;
-        else if (arg == "--fixture-every")
-            fixture_every = std::atol(value);
-        else
-            return usage(argv[0]);
-    }
-    if (files.empty() || holdout <= 0 || holdout >= 100 || steps <= 0 || fixture_every <= 0)
+    bool const understood =
+        varnel::tools::read_option_pairs(argc, argv, [&](std::string_view name, char const* value) {
+            if (name == "--data")
+                files.push_back(value);
+            else if (name == "--holdout")
+                holdout = std::atof(value);
+            else if (name == "--steps")
+                steps = std::atoi(value);
+            else if (name == "--fixture")
+                fixture = value;
+            else if (name == "--fixture-every")
+                fixture_every = std::atol(value);
+            else
+                return false;
+            return true;
+        });
+    if (!understood || files.empty() || holdout <= 0 || holdout >= 100 || steps <= 0 ||
+        fixture_every <= 0)
         return usage(argv[0]);
 
     std::vector<sample> samples;
