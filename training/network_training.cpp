@@ -1,12 +1,12 @@
 #include "training/network_training.h"
 
+#include "dorn/file_bytes.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <chrono>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <numeric>
 #include <thread>
@@ -186,18 +186,13 @@ std::variant<training_state, std::string> read_checkpoint(std::span<std::uint8_t
 }
 
 std::variant<training_state, std::string> load_checkpoint(std::string const& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot open " + path;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    return read_checkpoint(bytes);
+    auto bytes = dorn::read_file_bytes(path);
+    if (auto const* reason = std::get_if<std::string>(&bytes)) return *reason;
+    return read_checkpoint(std::get<std::vector<std::uint8_t>>(bytes));
 }
 
 bool save_checkpoint(std::string const& path, training_state const& state) {
-    auto const bytes = write_checkpoint(state);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<char const*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
+    return dorn::write_file_bytes(path, write_checkpoint(state));
 }
 
 std::vector<std::uint32_t> epoch_positions(std::size_t count, std::size_t epoch_size,
