@@ -30,7 +30,7 @@
 #include "uci/option_table.h"
 #include "uci/position_setup.h"
 #include "uci/tunable_options.h"
-#include "vask/locked_queue.h"
+#include "dorn/locked_queue.h"
 
 #include <atomic>
 #include <cstdio>
@@ -403,7 +403,7 @@ class wrapper {
     // or game does not). A perft also ends when the adapter goes ("quit", the end of the input).
     std::atomic<std::uint64_t> bench_stops{0};
     std::atomic<bool> quitting{false};
-    vask::locked_queue<std::function<bool()>> jobs;
+    dorn::locked_queue<std::function<bool()>> jobs;
     std::atomic<debug_setting> debug_state{debug_setting::off};
     // Whether the last "go" was "go ponder", until a "ponderhit" ends it.
     std::atomic<bool> pondering{false};

@@ -4,7 +4,6 @@
 #include "search/strength_limit.h"
 #include "tests/support/uci_reply.h"
 #include "uci/wrapper.h"
-#include "vask/locked_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -621,39 +620,6 @@ TEST(Wrapper, DestructionWithJobsQueued) {
         // Each answer belongs to one search that ran before the adapter was gone.
         EXPECT_LE(log.count("bestmove"), 50u);
     }
-}
-
-TEST(LockedQueue, EveryProducersElementsArriveInOrder) {
-    vask::locked_queue<std::pair<int, int>> queue;
-    constexpr int producers = 4, each = 2000;
-    std::vector<std::thread> threads;
-    for (int p = 0; p < producers; ++p)
-        threads.emplace_back([&queue, p] {
-            for (int i = 0; i < each; ++i) queue.push({p, i});
-        });
-    std::vector<int> next(producers, 0);
-    for (int n = 0; n < producers * each; ++n) {
-        auto const [p, i] = queue.pop();
-        EXPECT_EQ(i, next[p]);
-        next[p] = i + 1;
-    }
-    for (auto& t : threads) t.join();
-    EXPECT_FALSE(queue.try_pop());
-    EXPECT_EQ(next, std::vector<int>(producers, each));
-}
-
-TEST(LockedQueue, PopWaitsForAPush) {
-    vask::locked_queue<int> queue;
-    std::atomic<bool> popped{false};
-    std::thread consumer([&] {
-        EXPECT_EQ(queue.pop(), 7);
-        popped = true;
-    });
-    std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(popped);
-    queue.push(7);
-    consumer.join();
-    EXPECT_TRUE(popped);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include <queue>
 #include <utility>
 
-namespace vask {
+namespace dorn {
 
 template <class T, class Queue = std::queue<T>>
 class locked_queue {
@@ -54,4 +54,4 @@ class locked_queue {
     bool notified = false;
 };
 
-} // namespace vask
+} // namespace dorn
