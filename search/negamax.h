@@ -21,7 +21,7 @@ namespace varnel::algorithm::detail {
 class search_aborted_exception {};
 
 // What one root search yields: the principal variation (row 0 of the PV table) and its score.
-struct negamax_result_t {
+struct negamax_result {
     pv_line pv;
     int score = 0;
 };
@@ -54,13 +54,13 @@ bool is_repetition(Board const& board, unsigned ply) {
 
 // The tables' value of a position that may be in them, with its bound, counting the hit; nothing
 // when the position is not theirs.
-struct tablebase_value_t {
+struct tablebase_value {
     int value;
     std::uint8_t bound;
 };
 template <class Board, class Control>
-std::optional<tablebase_value_t> probe_tablebases(Board const& board, Control& control,
-                                                  unsigned ply) {
+std::optional<tablebase_value> probe_tablebases(Board const& board, Control& control,
+                                                unsigned ply) {
     if (!syzygy::within_tables(board, control.tablebases.pieces)) return std::nullopt;
     auto const verdict = syzygy::probe_wdl(board);
     if (!verdict) return std::nullopt;
@@ -69,15 +69,15 @@ std::optional<tablebase_value_t> probe_tablebases(Board const& board, Control& c
     int const win = tablebase_win - int(ply);
     switch (*verdict) {
     case syzygy::wdl::win:
-        return tablebase_value_t{win, lower};
+        return tablebase_value{win, lower};
     case syzygy::wdl::cursed_win:
-        return rule50 ? tablebase_value_t{1, exact} : tablebase_value_t{win, lower};
+        return rule50 ? tablebase_value{1, exact} : tablebase_value{win, lower};
     case syzygy::wdl::draw:
-        return tablebase_value_t{0, exact};
+        return tablebase_value{0, exact};
     case syzygy::wdl::blessed_loss:
-        return rule50 ? tablebase_value_t{-1, exact} : tablebase_value_t{-win, upper};
+        return rule50 ? tablebase_value{-1, exact} : tablebase_value{-win, upper};
     case syzygy::wdl::loss:
-        return tablebase_value_t{-win, upper};
+        return tablebase_value{-win, upper};
     }
     return std::nullopt;
 }

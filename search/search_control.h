@@ -36,9 +36,6 @@ void count_one(std::atomic<T>& counter) {
 
 class default_search_control {
   public:
-    using eval_data_t = cache_entry;
-    using cache_hit_t = cache_hit;
-
     default_search_control();
 
     // The search's constants (search/search_parameters.h), and the late-move reductions they
@@ -146,12 +143,12 @@ class default_search_control {
     // Tablebases (search/syzygy.h): probed at interior nodes with at most `pieces` pieces (0:
     // never), no castling rights, the halfmove clock at 0 and at least `depth` plies left. With
     // `rule50`, wins and losses the fifty-move rule spoils count as (nearly) draws.
-    struct tablebase_use_t {
+    struct tablebase_use {
         unsigned pieces = 0;
         unsigned depth = 1;
         bool rule50 = true;
     };
-    tablebase_use_t tablebases;
+    tablebase_use tablebases;
     // Positions the tables answered since the search began (not cleared by reset_counters).
     std::atomic<std::uint64_t> tablebase_hits{0};
 
@@ -188,18 +185,18 @@ class default_search_control {
     // The cache, through the view use_cache gave (search/transposition_cache.h has its rules).
     // Without one, or with an empty cache, every probe misses and every store is skipped.
     void use_cache(transposition_cache& shared) { view = shared.view(); }
-    std::optional<cache_hit_t> cached_eval(chessboard const& board, unsigned char depth) const {
+    std::optional<cache_hit> cached_eval(chessboard const& board, unsigned char depth) const {
         return probe(read_slot(board), board, depth);
     }
     // A node that probes its slot several times reads it once, with read_slot, and asks probe for
     // what cached_eval would answer, for as long as nothing can have been stored in between. The
     // copy is empty when the cache is; probe counts its hits as cached_eval does.
-    std::optional<eval_data_t> read_slot(chessboard const& board) const {
+    std::optional<cache_entry> read_slot(chessboard const& board) const {
         if (view.size == 0) return std::nullopt;
         return view.find(board.key.key);
     }
-    std::optional<cache_hit_t> probe(std::optional<eval_data_t> const& entry,
-                                     chessboard const& board, unsigned char depth) const {
+    std::optional<cache_hit> probe(std::optional<cache_entry> const& entry, chessboard const& board,
+                                   unsigned char depth) const {
         if (!entry) return std::nullopt;
         auto const hit = cache_match(*entry, board.key.key, depth);
         if (hit) count_one(cache_hits);

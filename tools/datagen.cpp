@@ -77,7 +77,7 @@ std::string settings_text(options const& o) {
 }
 
 // Where an earlier run with --out stopped: the games written and the file's length after them.
-struct progress_t {
+struct resume_point {
     std::uint64_t games = 0;
     std::uintmax_t bytes = 0;
 };
@@ -85,7 +85,7 @@ struct progress_t {
 std::string progress_path(std::string const& out) { return out + ".progress"; }
 
 // The progress an earlier run recorded, or why it cannot be gone on with.
-std::variant<progress_t, std::string> read_progress(options const& o) {
+std::variant<resume_point, std::string> read_progress(options const& o) {
     namespace fs = std::filesystem;
     std::error_code error;
     bool const have_data = fs::exists(o.out, error) && fs::file_size(o.out, error) > 0;
@@ -94,10 +94,10 @@ std::variant<progress_t, std::string> read_progress(options const& o) {
         if (have_data)
             return o.out + " has data but no " + progress_path(o.out) +
                    ": it was not written by an interrupted run; move it away";
-        return progress_t{};
+        return resume_point{};
     }
     std::string games_word, bytes_word, settings;
-    progress_t p;
+    resume_point p;
     in >> games_word >> p.games >> bytes_word >> p.bytes;
     std::getline(in >> std::ws, settings);
     if (!in.eof() && !in) return progress_path(o.out) + " cannot be read";
@@ -109,7 +109,7 @@ std::variant<progress_t, std::string> read_progress(options const& o) {
 }
 
 // Records the progress, replacing the old record in one step.
-bool write_progress(options const& o, progress_t const& p) {
+bool write_progress(options const& o, resume_point const& p) {
     std::string const path = progress_path(o.out);
     {
         std::ofstream out(path + ".new");
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--format binary needs --out FILE\n");
         return 2;
     }
-    progress_t progress;
+    resume_point progress;
     std::ofstream file;
     if (!o.out.empty()) {
         auto const earlier = read_progress(o);
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", why->c_str());
             return 1;
         }
-        progress = std::get<progress_t>(earlier);
+        progress = std::get<resume_point>(earlier);
         std::error_code error;
         if (std::filesystem::exists(o.out, error))
             std::filesystem::resize_file(o.out, progress.bytes, error);

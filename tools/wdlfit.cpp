@@ -28,7 +28,7 @@
 namespace {
 
 using namespace varnel;
-using engine::wdl_coefficients_t;
+using engine::wdl_cubics;
 
 struct sample {
     int score;    // centipawns, side to move's view
@@ -65,7 +65,7 @@ bool read_samples(std::string const& path, std::vector<sample>& out) {
     return true;
 }
 
-double log_likelihood(std::vector<sample> const& samples, wdl_coefficients_t const& c) {
+double log_likelihood(std::vector<sample> const& samples, wdl_cubics const& c) {
     double total = 0;
     for (auto const& s : samples) {
         auto const [w, l] = engine::wdl_chances(s.score, s.material, c);
@@ -76,7 +76,7 @@ double log_likelihood(std::vector<sample> const& samples, wdl_coefficients_t con
 }
 
 // The mean log-likelihood's gradient by the eight coefficients (a's four, then b's).
-std::array<double, 8> gradient(std::vector<sample> const& samples, wdl_coefficients_t const& c) {
+std::array<double, 8> gradient(std::vector<sample> const& samples, wdl_cubics const& c) {
     std::array<double, 8> g{};
     for (auto const& s : samples) {
         double const m = engine::wdl_material_scale(s.material);
@@ -115,8 +115,8 @@ std::array<double, 8> gradient(std::vector<sample> const& samples, wdl_coefficie
     return g;
 }
 
-wdl_coefficients_t fit(std::vector<sample> const& samples, int steps) {
-    wdl_coefficients_t c{{0, 0, 0, 150}, {0, 0, 0, 100}};
+wdl_cubics fit(std::vector<sample> const& samples, int steps) {
+    wdl_cubics c{{0, 0, 0, 150}, {0, 0, 0, 100}};
     std::array<double, 8> m{}, v{};
     double const rate0 = 4.0, beta1 = 0.9, beta2 = 0.999;
     for (int t = 1; t <= steps; ++t) {
@@ -137,7 +137,7 @@ wdl_coefficients_t fit(std::vector<sample> const& samples, int steps) {
     return c;
 }
 
-void print_calibration(std::vector<sample> const& held_out, wdl_coefficients_t const& c,
+void print_calibration(std::vector<sample> const& held_out, wdl_cubics const& c,
                        char const* title) {
     std::array<int, 9> const edges{-600, -300, -150, -75, -25, 25, 75, 150, 300};
     struct bin {
@@ -181,8 +181,8 @@ void print_calibration(std::vector<sample> const& held_out, wdl_coefficients_t c
     }
 }
 
-void print_coefficients(wdl_coefficients_t const& c) {
-    std::printf("wdl_coefficients_t const wdl_coefficients{\n    {%.3f, %.3f, %.3f, %.3f},\n"
+void print_coefficients(wdl_cubics const& c) {
+    std::printf("wdl_cubics const wdl_coefficients{\n    {%.3f, %.3f, %.3f, %.3f},\n"
                 "    {%.3f, %.3f, %.3f, %.3f},\n};\n",
                 c.a[0], c.a[1], c.a[2], c.a[3], c.b[0], c.b[1], c.b[2], c.b[3]);
 }

@@ -26,7 +26,7 @@ struct score_keeper final : engine::search_sink {
     search_score score;
     std::atomic<std::uint64_t>* stops = nullptr;
     std::uint64_t soft_nodes = 0;
-    void depth_done(engine::depth_report_t const& report) override {
+    void depth_done(engine::depth_report const& report) override {
         score = {report.score, is_mate_score(report.score), true};
         if (soft_nodes != 0 && report.nodes >= soft_nodes) stops->fetch_add(1);
     }
@@ -60,7 +60,7 @@ std::pair<move, search_score> search_once(engine::morvath& engine,
     keeper.stops = &stops;
     keeper.soft_nodes = settings.soft_nodes;
     std::uint64_t const issued = stops.load();
-    move const best = engine.search(engine::control_t{{&stops, issued}, &keeper}, limits);
+    move const best = engine.search(engine::go_control{{&stops, issued}, &keeper}, limits);
     return {best, keeper.score};
 }
 

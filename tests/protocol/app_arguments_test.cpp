@@ -32,18 +32,18 @@ std::string reading(std::vector<std::string_view> const& arguments) {
 }
 
 TEST(Arguments, ReadFromTable) {
-    struct case_t {
+    struct row {
         std::vector<std::string_view> arguments;
         std::string expected;
     };
-    std::vector<case_t> const cases = {
+    std::vector<row> const cases = {
         {{}, "protocol"},
         {{"bench"}, "bench 10"},
         {{"bench", "4"}, "bench 4"},
         {{"bench", "1"}, "bench 1"},
         {{"bench", "128"}, "bench 128"},
         {{"bench", "129"}, "error"}, // deeper than the per-ply tables
-        {{"bench", "0"}, "error"},  // depth 0 would be a search without end
+        {{"bench", "0"}, "error"},   // depth 0 would be a search without end
         {{"bench", "-3"}, "error"},
         {{"bench", "x"}, "error"},
         {{"bench", "4x"}, "error"},
@@ -73,12 +73,12 @@ TEST(Arguments, ErrorNamesTheArgument) {
 }
 
 TEST(BenchReport, LinesFromTable) {
-    struct case_t {
-        engine::bench_result_t result;
+    struct row {
+        engine::bench_result result;
         unsigned depth, lines;
         std::string report, summary;
     };
-    std::vector<case_t> const cases = {
+    std::vector<row> const cases = {
         {{7013913, 2000},
          11,
          1,
@@ -126,10 +126,10 @@ TEST(EngineProgram, BenchArgumentPrintsTheSignatureAndTheFrameworkLine) {
 }
 
 TEST(EngineProgram, BadArgumentsAreRefusedWithStatusTwo) {
-    struct case_t {
+    struct row {
         std::string arguments, diagnostic_names;
     };
-    std::vector<case_t> const cases = {
+    std::vector<row> const cases = {
         {"bench x", "'x'"},
         {"bench 0", "'0'"},
         {"bench 4 4", "too many"},

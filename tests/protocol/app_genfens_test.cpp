@@ -22,7 +22,7 @@ namespace {
 using varnel::testing::run_engine;
 
 TEST(Genfens, ReadFromTable) {
-    struct case_t {
+    struct row {
         std::string words;
         bool read = false;
         std::uint64_t count = 0, seed = 0;
@@ -36,7 +36,7 @@ TEST(Genfens, ReadFromTable) {
     unsigned const p = d.random_plies, x = d.extra_random_plies;
     int const m = d.opening_margin;
     auto const n = d.nodes;
-    std::vector<case_t> const cases = {
+    std::vector<row> const cases = {
         {"10 seed 7 book None", true, 10, 7, "", p, x, m, n, 0},
         {"10 seed 7 book None ", true, 10, 7, "", p, x, m, n, 0}, // OpenBench's empty extras
         {"3 book Books/a.epd seed 18446744073709551615", true, 3, 18446744073709551615ull,
@@ -179,11 +179,11 @@ TEST(Genfens, PositionsComeFromTheBook) {
 // No diagnostic may read as a position: OpenBench reads both streams as one and takes every line
 // that starts with "info string genfens " for one.
 TEST(Genfens, BadRequestsGetDiagnostics) {
-    struct case_t {
+    struct row {
         std::string line, diagnostic_names;
         std::size_t positions;
     };
-    std::vector<case_t> const cases = {
+    std::vector<row> const cases = {
         {"genfens x seed 1 book None", "'x'", 0},
         {"genfens", "count", 0},
         {"genfens 3 seed 1 book /nonexistent/book.epd", "/nonexistent/book.epd", 0},

@@ -103,12 +103,12 @@ TEST(ProtocolStop, RandomBurstsOfCommandsAreAnsweredInOrder) {
     std::mt19937 random(20261213);
     auto pick = [&random](std::size_t n) { return std::size_t(random() % n); };
 
-    struct search_t {
+    struct sent_go {
         std::string go;
         std::vector<std::string> legal; // empty: the side to move has no move ("0000")
         bool answered = true;           // false: a pondering search the interface abandoned
     };
-    std::vector<search_t> searches;
+    std::vector<sent_go> searches;
     // The pondering search that waits for "stop" or "ponderhit", if any: a new position, game or
     // "go" abandons it, and it goes unanswered.
     // (An index, none_open when there is none: GCC's -O3 takes an optional here for read
@@ -229,7 +229,7 @@ TEST(ProtocolStop, RandomBurstsOfCommandsAreAnsweredInOrder) {
             [](auto const& l) { return l == "readyok"; },
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady::now())));
     EXPECT_EQ(readyoks, readies);
-    std::erase_if(searches, [](search_t const& s) { return !s.answered; });
+    std::erase_if(searches, [](sent_go const& s) { return !s.answered; });
     ASSERT_EQ(answers.size(), searches.size());
     for (std::size_t i = 0; i < searches.size(); ++i) {
         if (searches[i].legal.empty())

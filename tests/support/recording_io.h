@@ -29,11 +29,11 @@ struct recording_io {
     }
 };
 
-inline move search_recording(engine::morvath& engine, engine::stop_request_t stop, recording_io io,
+inline move search_recording(engine::morvath& engine, engine::stop_request stop, recording_io io,
                              std::atomic<uci::debug_setting> const* debug,
                              search_settings const& settings) {
     uci::info_writer<recording_io> reports(io, debug);
-    return engine.search(engine::control_t{stop, &reports}, settings);
+    return engine.search(engine::go_control{stop, &reports}, settings);
 }
 
 } // namespace varnel::testing

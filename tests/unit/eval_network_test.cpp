@@ -27,7 +27,7 @@ network random_network(unsigned seed) {
     return net;
 }
 
-struct walk_t {
+struct tree_walk {
     network const& net;
     network_accumulators& kept;
     std::mt19937& random;
@@ -79,7 +79,7 @@ TEST(NetworkAccumulators, UpdatesAgreeWithAFreshComputation) {
          }) {
         SCOPED_TRACE(fen);
         chessboard board = testing::board_from(fen);
-        walk_t walk{net, kept, random};
+        tree_walk walk{net, kept, random};
         walk.visit(board, 4);
         nodes += walk.nodes;
     }

@@ -21,9 +21,9 @@ TEST(Aspiration, FirstWindowIsNarrowExceptAroundProvenResults) {
 TEST(Aspiration, FailuresMoveAndWidenTheWindowGradually) {
     struct row {
         char const* what;
-        aspiration_t before;
+        aspiration_window before;
         int value;
-        aspiration_t after;
+        aspiration_window after;
     };
     int const open = full_window;
     row const rows[] = {
@@ -49,7 +49,7 @@ TEST(Aspiration, FailuresMoveAndWidenTheWindowGradually) {
 // A search that keeps failing in one direction reaches the full window in a bounded number of
 // steps, whatever the values.
 TEST(Aspiration, RepeatedFailuresOpenTheWindow) {
-    aspiration_t a = first_window(0);
+    aspiration_window a = first_window(0);
     int steps = 0;
     while (a.window.beta != full_window && steps < 100) {
         a = widen(a, a.window.beta);

@@ -164,7 +164,7 @@ TEST(CaptureHistory, MovesTheLossACaptureMayRiskWithinTheMargin) {
 }
 
 struct silent_sink final : engine::search_sink {
-    void depth_done(engine::depth_report_t const&) override {}
+    void depth_done(engine::depth_report const&) override {}
 };
 
 // A search teaches the histories (bonuses and maluses alike), keeps them from one search to the
@@ -179,7 +179,7 @@ TEST(History, SearchesLearnAndANewGameForgets) {
     silent_sink sink;
     search_settings settings;
     settings.depth = 7;
-    engine->search(engine::control_t{{&stops, 0}, &sink}, settings);
+    engine->search(engine::go_control{{&stops, 0}, &sink}, settings);
     auto const count = [&](auto predicate) {
         int n = 0;
         for (auto const& by_piece : engine->control.history.table)
@@ -193,7 +193,7 @@ TEST(History, SearchesLearnAndANewGameForgets) {
     auto const learnt = engine->control.history.table;
     int const known = count([](int v) { return v != 0; });
     engine->board.do_move(testing::legal_move(engine->board, "e1g1"));
-    engine->search(engine::control_t{{&stops, 0}, &sink}, settings);
+    engine->search(engine::go_control{{&stops, 0}, &sink}, settings);
     EXPECT_NE(engine->control.history.table, learnt);
     EXPECT_GE(count([](int v) { return v != 0; }), known);
     auto const continuations = [&] {

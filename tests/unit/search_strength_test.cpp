@@ -18,8 +18,8 @@
 namespace varnel {
 namespace {
 
-using engine::root_line_t;
-using engine::strength_knobs_t;
+using engine::root_line;
+using engine::strength_knobs;
 using testing::board_from;
 using testing::legal_move;
 
@@ -27,16 +27,16 @@ using testing::legal_move;
 // rook takes it, lets ...Re1 mate.
 constexpr char const* back_rank = "4r1k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1";
 
-root_line_t line(chessboard const& board, std::string const& move_text, int score) {
-    root_line_t l;
+root_line line(chessboard const& board, std::string const& move_text, int score) {
+    root_line l;
     l.pv.push_back(legal_move(board, move_text));
     l.score = score;
     return l;
 }
 
 // How often each index is chosen over many seeds.
-std::vector<int> choices(chessboard const& board, std::vector<root_line_t> const& lines,
-                         strength_knobs_t const& knobs, int draws = 400) {
+std::vector<int> choices(chessboard const& board, std::vector<root_line> const& lines,
+                         strength_knobs const& knobs, int draws = 400) {
     std::vector<int> counts(lines.size(), 0);
     for (int seed = 0; seed < draws; ++seed)
         ++counts.at(engine::choose_line(board, lines, knobs, engine::mix_seed(seed)));
@@ -93,8 +93,8 @@ TEST(StrengthLimit, MateInOneIsSeen) {
 
 TEST(StrengthLimit, TheChoiceDependsOnTheSeedAlone) {
     chessboard const board = board_from(testing::kiwipete);
-    std::vector<root_line_t> const lines{line(board, "e2a6", 20), line(board, "d5e6", 10),
-                                         line(board, "g2h3", 0), line(board, "e5g6", -5)};
+    std::vector<root_line> const lines{line(board, "e2a6", 20), line(board, "d5e6", 10),
+                                       line(board, "g2h3", 0), line(board, "e5g6", -5)};
     auto const knobs = engine::knobs_for_skill(0.3);
     std::set<std::size_t> seen;
     for (std::uint64_t seed = 0; seed < 50; ++seed) {
@@ -107,13 +107,13 @@ TEST(StrengthLimit, TheChoiceDependsOnTheSeedAlone) {
 
 TEST(StrengthLimit, LinesBeyondTheLossOrIntoMateAreNeverChosen) {
     chessboard const board = board_from(testing::kiwipete);
-    strength_knobs_t knobs;
+    strength_knobs knobs;
     knobs.spread = 400;
     knobs.max_loss = 100;
     knobs.shuns_mate_in_one = false;
-    std::vector<root_line_t> const lines{line(board, "e2a6", 0), line(board, "d5e6", -60),
-                                         line(board, "g2h3", -150),
-                                         line(board, "e5g6", 6 - mate_score)};
+    std::vector<root_line> const lines{line(board, "e2a6", 0), line(board, "d5e6", -60),
+                                       line(board, "g2h3", -150),
+                                       line(board, "e5g6", 6 - mate_score)};
     auto const counts = choices(board, lines, knobs);
     EXPECT_GT(counts[0], 0);
     EXPECT_GT(counts[1], 0);
@@ -121,16 +121,16 @@ TEST(StrengthLimit, LinesBeyondTheLossOrIntoMateAreNeverChosen) {
     EXPECT_EQ(counts[3], 0);
 
     // A mate found is always played.
-    std::vector<root_line_t> mating{line(board, "e2a6", mate_score - 3), line(board, "d5e6", 0)};
+    std::vector<root_line> mating{line(board, "e2a6", mate_score - 3), line(board, "d5e6", 0)};
     EXPECT_EQ(choices(board, mating, knobs)[0], 400);
 }
 
 TEST(StrengthLimit, AMoveThatAllowsMateInOneIsShunnedAboveTheLowestLevel) {
     chessboard const board = board_from(back_rank);
     // The search at a low level may not see the mate: the rook move scores best.
-    std::vector<root_line_t> const lines{line(board, "a1a2", 10), line(board, "h2h3", 0),
-                                         line(board, "a1b1", -5)};
-    strength_knobs_t knobs = engine::knobs_for_skill(0.0);
+    std::vector<root_line> const lines{line(board, "a1a2", 10), line(board, "h2h3", 0),
+                                       line(board, "a1b1", -5)};
+    strength_knobs knobs = engine::knobs_for_skill(0.0);
     knobs.spread = 300;
     knobs.max_loss = 500;
     EXPECT_GT(choices(board, lines, knobs)[0], 0);

@@ -28,7 +28,7 @@ TEST(TablebaseRoot, KeepsTheBestVerdictAndTheFastestWinOrLongestLoss) {
     move const a = make_move(0, 1), b = make_move(0, 2), c = make_move(0, 3), d = make_move(0, 4);
     struct row {
         char const* what;
-        std::vector<syzygy::root_move_t> verdicts;
+        std::vector<syzygy::root_move> verdicts;
         std::vector<move> candidates;
         bool rule50;
         std::vector<move> kept;
@@ -131,8 +131,8 @@ struct tablebase_play : ::testing::Test {
     void TearDown() override { syzygy::load(""); }
 
     struct reports final : engine::search_sink {
-        std::vector<engine::depth_report_t> seen;
-        void depth_done(engine::depth_report_t const& r) override { seen.push_back(r); }
+        std::vector<engine::depth_report> seen;
+        void depth_done(engine::depth_report const& r) override { seen.push_back(r); }
     };
 
     move best_move(chessboard const& board, std::uint32_t depth, reports* sink = nullptr) {
@@ -140,7 +140,7 @@ struct tablebase_play : ::testing::Test {
         engine->board = board;
         search_settings settings;
         settings.depth = depth;
-        return engine->search(engine::control_t{{&stops, 0}, sink ? sink : &ignored}, settings);
+        return engine->search(engine::go_control{{&stops, 0}, sink ? sink : &ignored}, settings);
     }
 };
 
@@ -227,13 +227,13 @@ TEST(Tablebases, NothingIsProbedWithoutTables) {
     auto engine = std::make_unique<engine::morvath>();
     std::atomic<std::uint64_t> stops{0};
     struct last_report final : engine::search_sink {
-        engine::depth_report_t report;
-        void depth_done(engine::depth_report_t const& r) override { report = r; }
+        engine::depth_report report;
+        void depth_done(engine::depth_report const& r) override { report = r; }
     } sink;
     engine->board = board_from("8/8/4k3/8/8/4K3/4P3/8 w - - 0 1");
     search_settings settings;
     settings.depth = 6;
-    engine->search(engine::control_t{{&stops, 0}, &sink}, settings);
+    engine->search(engine::go_control{{&stops, 0}, &sink}, settings);
     EXPECT_FALSE(sink.report.tablebase_hits);
     EXPECT_FALSE(is_tablebase_score(sink.report.score));
 }

@@ -8,8 +8,8 @@
 namespace varnel {
 namespace {
 
-time_settings_t clock_for(std::int64_t t, std::int64_t inc, int moves_to_go, side who = white) {
-    time_settings_t s{};
+time_settings clock_for(std::int64_t t, std::int64_t inc, int moves_to_go, side who = white) {
+    time_settings s{};
     s.time_left[who] = t;
     s.increment[who] = inc;
     s.moves_to_go = moves_to_go;
@@ -77,12 +77,12 @@ TEST(TimeManager, SuddenDeathClockLastsALongGame) {
     // limit every move, 10 s last well beyond the longest games; spending the whole budget
     // every move, beyond most. (Sharing the clock as with an increment, down to 100 ms, gave
     // 144 and 52 moves.)
-    EXPECT_GE(moves_until_flag(10000, 5, [](time_limits_t l) { return l.soft_limit_ms; }), 200);
-    EXPECT_GE(moves_until_flag(10000, 5, [](time_limits_t l) { return l.budget_ms; }), 90);
+    EXPECT_GE(moves_until_flag(10000, 5, [](time_limits l) { return l.soft_limit_ms; }), 200);
+    EXPECT_GE(moves_until_flag(10000, 5, [](time_limits l) { return l.budget_ms; }), 90);
 }
 
-time_settings_t fixed_time(std::int64_t move_time, std::int64_t overhead) {
-    time_settings_t s{};
+time_settings fixed_time(std::int64_t move_time, std::int64_t overhead) {
+    time_settings s{};
     s.clock = false;
     s.move_time = move_time;
     s.move_overhead = overhead;
@@ -144,7 +144,7 @@ TEST(TimeManager, TimeCountsFromTheGivenStart) {
 }
 
 TEST(TimeManager, OnlyTheSideToMovesClockCounts) {
-    time_settings_t s{};
+    time_settings s{};
     s.time_left[white] = 10000;
     s.time_left[black] = 1000;
     s.moves_to_go = 20;

@@ -15,14 +15,14 @@ namespace varnel {
 namespace {
 
 using engine::wdl_of_score;
-using engine::wdl_t;
+using engine::wdl_per_mille;
 
 TEST(WinDrawLoss, TriplesArePerMilleAndFollowTheScore) {
     for (int material : {0, 10, 20, 44, 60, 78, 90}) {
-        wdl_t previous = wdl_of_score(-3000, material);
+        wdl_per_mille previous = wdl_of_score(-3000, material);
         for (int score = -3000; score <= 3000; score += 10) {
             SCOPED_TRACE(::testing::Message() << "material " << material << " score " << score);
-            wdl_t const t = wdl_of_score(score, material);
+            wdl_per_mille const t = wdl_of_score(score, material);
             EXPECT_GE(t.win, 0);
             EXPECT_GE(t.draw, 0);
             EXPECT_GE(t.loss, 0);
@@ -30,7 +30,7 @@ TEST(WinDrawLoss, TriplesArePerMilleAndFollowTheScore) {
             EXPECT_GE(t.win, previous.win);
             EXPECT_LE(t.loss, previous.loss);
             // The side to move's view: the other side's score swaps win and loss.
-            wdl_t const mirrored = wdl_of_score(-score, material);
+            wdl_per_mille const mirrored = wdl_of_score(-score, material);
             EXPECT_NEAR(t.win, mirrored.loss, 1);
             EXPECT_NEAR(t.loss, mirrored.win, 1);
             previous = t;
@@ -45,7 +45,7 @@ TEST(WinDrawLoss, TriplesArePerMilleAndFollowTheScore) {
 TEST(WinDrawLoss, MatesAndTablebaseResultsAreCertain) {
     struct row {
         int score;
-        wdl_t expected;
+        wdl_per_mille expected;
     };
     for (auto const& r :
          {row{mate_score - 1, {1000, 0, 0}}, row{mate_score - 40, {1000, 0, 0}},
@@ -93,7 +93,7 @@ TEST(WinDrawLoss, TheModelPredictsHeldOutGames) {
             i = bins.size() - 1;
         else
             while (i < edges.size() && score >= edges[i]) ++i;
-        wdl_t const t = wdl_of_score(score, material);
+        wdl_per_mille const t = wdl_of_score(score, material);
         double const expected = (t.win + t.draw / 2.0) / 1000.0;
         for (bin* b : {&bins[i], &all}) {
             b->predicted += expected;

@@ -46,7 +46,7 @@ TEST(GoReader, LongestTimesGiveLimitsWithinTheClock) {
     std::int64_t const t = longest_time.count();
     for (int moves_to_go : {1, 20, INT_MAX}) {
         for (bool with_move_time : {false, true}) {
-            time_settings_t s{};
+            time_settings s{};
             s.time_left[white] = s.time_left[black] = t;
             s.increment[white] = s.increment[black] = t;
             s.moves_to_go = moves_to_go;
