@@ -104,7 +104,7 @@ network_problem := $(or $(network_problem),the network's path must not contain s
 endif
 
 sources := $(filter-out app/main.cpp,$(wildcard board/*.cpp movegen/*.cpp eval/*.cpp search/*.cpp \
-  uci/*.cpp dorn/*.cpp vask/*.cpp tuning/*.cpp app/*.cpp)) app/main.cpp
+  uci/*.cpp dorn/*.cpp training/*.cpp app/*.cpp)) app/main.cpp
 objects := $(sources:%.cpp=$(BUILD)/%.o)
 engine := $(BUILD)/morvath$(exe_suffix)
 

@@ -2,7 +2,7 @@
 
 #include "board/fen.h"
 #include "search/engine.h"
-#include "tuning/opening_book.h"
+#include "training/opening_book.h"
 
 #include <charconv>
 #include <memory>
@@ -31,8 +31,8 @@ constexpr int cache_mb = 16;
 
 } // namespace
 
-tuning::self_play_settings genfens_defaults() {
-    tuning::self_play_settings s;
+training::self_play_settings genfens_defaults() {
+    training::self_play_settings s;
     s.random_plies = 8;
     s.extra_random_plies = 1;
     s.opening_margin = 300;
@@ -83,7 +83,7 @@ std::optional<std::string> generate_fens(genfens_request const& request,
                                          std::function<bool()> const& stopped) {
     std::vector<std::string> book;
     if (!request.book.empty()) {
-        auto lines = tuning::read_book_lines(request.book);
+        auto lines = training::read_book_lines(request.book);
         if (auto const* why = std::get_if<std::string>(&lines)) return "No positions: " + *why;
         book = std::move(std::get<std::vector<std::string>>(lines));
         if (book.empty()) return "No positions: no line in " + request.book;
@@ -94,18 +94,18 @@ std::optional<std::string> generate_fens(genfens_request const& request,
     start.setup(start_position_fen);
     for (std::uint64_t i = 0; i < request.count; ++i) {
         if (stopped()) return "Stopped after " + std::to_string(i) + " positions of genfens";
-        std::mt19937_64 rng(tuning::game_seed(request.seed, i));
-        std::optional<tuning::drawn_opening> kept;
+        std::mt19937_64 rng(training::game_seed(request.seed, i));
+        std::optional<training::drawn_opening> kept;
         // Each position is a function of the seed, its number and the settings alone, as each
         // of morvath-datagen's games is: the search starts from an empty cache.
         for (int draw = 0; draw < (book.empty() ? 1 : book_draws) && !kept; ++draw) {
             std::optional<chessboard> from;
             if (book.empty())
                 from = start;
-            else if (!(from = tuning::book_position(book[std::size_t(rng() % book.size())])))
+            else if (!(from = training::book_position(book[std::size_t(rng() % book.size())])))
                 continue;
             engine->forget();
-            auto drawn = tuning::draw_opening(*engine, request.openings, *from, rng);
+            auto drawn = training::draw_opening(*engine, request.openings, *from, rng);
             if (drawn.accepted) kept = std::move(drawn);
         }
         if (!kept)

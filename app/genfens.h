@@ -5,7 +5,7 @@
 //   genfens N seed S book PATH|None [NAME VALUE ...]
 //
 // writes N lines "info string genfens FEN" on standard output. Position i comes from the random
-// generator seeded by (S, i), drawn by tuning::draw_opening, the code that draws the openings of
+// generator seeded by (S, i), drawn by training::draw_opening, the code that draws the openings of
 // morvath-datagen's games: from the start position ("None") or from a book line (FEN or EPD, one
 // position a line) that the generator picks, then 8 random legal plies and a ninth in half of the
 // positions, drawn again until a search of 5000 nodes finds moves, no mate and a score within 300
@@ -22,7 +22,7 @@
 // N must be a number; the seed defaults to 0 and the book to none when they are not given. No
 // diagnostic starts with "genfens ": OpenBench reads the engine's two streams as one and takes
 // every line that starts with "info string genfens " for a position.
-#include "tuning/self_play.h"
+#include "training/self_play.h"
 
 #include <cstdint>
 #include <functional>
@@ -39,12 +39,12 @@ struct genfens_request {
     std::uint64_t count = 0;
     std::uint64_t seed = 0;
     std::string book; // empty: the start position
-    tuning::self_play_settings openings;
+    training::self_play_settings openings;
     std::vector<std::string> notes; // what was ignored, for diagnostics
 };
 
 // The settings genfens draws with when the request names none.
-tuning::self_play_settings genfens_defaults();
+training::self_play_settings genfens_defaults();
 
 // The request in the words after "genfens", or why they are none.
 std::variant<genfens_request, std::string> read_genfens(std::string_view words);

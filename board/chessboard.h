@@ -149,7 +149,7 @@ class chessboard {
     template <class List>
     auto checked_enpassant_move_adder(List& list, side enemy) const;
 
-    struct board_proxy_t;
+    struct board_proxy;
 
   private:
     void compute_checkers();

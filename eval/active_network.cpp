@@ -26,7 +26,7 @@ std::shared_ptr<network const> builtin() {
     return net;
 }
 
-struct state_t {
+struct network_state {
     std::shared_ptr<network const> net = builtin();
     std::atomic<std::uint64_t> generation{0};
     // The file it came from and when that was written, so that a manager that sends the option
@@ -35,8 +35,8 @@ struct state_t {
     std::filesystem::file_time_type written{};
 };
 
-state_t& state() {
-    static state_t s;
+network_state& state() {
+    static network_state s;
     return s;
 }
 
@@ -49,7 +49,7 @@ std::uint64_t network_generation() {
 }
 
 std::optional<std::string> use_network(std::string const& path) {
-    state_t& s = state();
+    network_state& s = state();
     std::shared_ptr<network const> next;
     std::filesystem::file_time_type written{};
     bool const wants_builtin = path.empty() || path == builtin_network_name;

@@ -150,8 +150,8 @@ network_accumulators::king_entry& network_accumulators::king_entry_of(side persp
     return king_table[std::size_t(perspective * king_slots + slot)];
 }
 
-void network_accumulators::apply(sums_t& dst, sums_t const& src, side perspective, king_view view,
-                                 pieces_t const& from, chessboard const& board,
+void network_accumulators::apply(hidden_sums& dst, hidden_sums const& src, side perspective,
+                                 king_view view, input_board const& from, chessboard const& board,
                                  std::uint64_t changed) const {
     constexpr auto hidden = std::size_t(network_hidden);
     // At most 32 pieces left and 32 came, even when every square changed.
@@ -198,7 +198,7 @@ int network_accumulators::evaluate(chessboard const& board) {
         views[p] = view;
         bool const own_fits = here.filled && here.views[p] == view && own_count <= most_changes;
         bool const up_fits = parent.filled && parent.views[p] == view && up_count <= most_changes;
-        sums_t& dst = sums_of(index, p);
+        hidden_sums& dst = sums_of(index, p);
         if (own_fits && (!up_fits || own_count <= up_count)) {
             if (own != 0) apply(dst, dst, p, view, here.board, board, own);
             last_sources[p] = own != 0 ? source::sibling : source::same;

@@ -58,40 +58,42 @@ class network_accumulators {
     source last_source(side perspective) const { return last_sources[perspective]; }
 
   private:
-    struct alignas(64) sums_t {
+    struct alignas(64) hidden_sums {
         std::array<std::int16_t, network_hidden> lanes;
     };
     // A board as the inputs see it: what stands on each square and whose it is.
-    struct pieces_t {
+    struct input_board {
         std::array<piece_type, 64> mailbox;
         std::uint64_t white_squares = 0;
     };
     static constexpr std::size_t depth = 256; // entries, indexed by history length
     struct entry {
-        pieces_t board;
+        input_board board;
         std::array<king_view, 2> views{}; // each perspective's, which its sums were made for
         bool filled = false;
     };
     // Per perspective, one per king bucket and half of the board (two halves when mirrored).
     static constexpr int king_slots = network_king_buckets * (network_mirrored ? 2 : 1);
     struct king_entry {
-        sums_t sums;
-        pieces_t board; // starts empty, with sums b1
+        hidden_sums sums;
+        input_board board; // starts empty, with sums b1
     };
 
     network const* net;
     std::vector<entry> entries;
-    std::vector<sums_t> sums;           // [depth][2]
+    std::vector<hidden_sums> sums;      // [depth][2]
     std::vector<king_entry> king_table; // [2][king_slots]
     std::size_t last = 0;
     std::array<source, 2> last_sources{};
 
-    sums_t& sums_of(std::size_t index, side perspective) { return sums[index * 2 + perspective]; }
+    hidden_sums& sums_of(std::size_t index, side perspective) {
+        return sums[index * 2 + perspective];
+    }
     king_entry& king_entry_of(side perspective, king_view view);
     // dst = src + the rows of `board`'s pieces on `changed` - those of `from`'s, for one
     // perspective.
-    void apply(sums_t& dst, sums_t const& src, side perspective, king_view view,
-               pieces_t const& from, chessboard const& board, std::uint64_t changed) const;
+    void apply(hidden_sums& dst, hidden_sums const& src, side perspective, king_view view,
+               input_board const& from, chessboard const& board, std::uint64_t changed) const;
 };
 
 } // namespace varnel::eval

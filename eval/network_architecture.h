@@ -1,6 +1,6 @@
 #pragma once
 // The evaluation network's shape, in one place: the engine's inference is compiled for it and the
-// trainer (tuning/network_model.h) trains it, so the two cannot disagree on what an input means.
+// trainer (training/network_model.h) trains it, so the two cannot disagree on what an input means.
 // A net file states the shape it was trained for and the engine loads only its own
 // (eval/network_file.h).
 //

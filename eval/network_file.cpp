@@ -1,12 +1,11 @@
 #include "eval/network_file.h"
 
 #include "board/bitboard.h"
+#include "dorn/file_bytes.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace varnel::eval {
 
@@ -173,19 +172,13 @@ std::variant<quantised_network, std::string> load_network(std::string const& pat
     if (error) return "cannot open " + path;
     if (size > network_largest_file)
         return "size " + std::to_string(size) + " bytes, more than any network file";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot open " + path;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (in.gcount() != std::streamsize(bytes.size())) return "cannot read " + path;
-    return read_network(bytes);
+    auto bytes = dorn::read_file_bytes(path);
+    if (auto const* reason = std::get_if<std::string>(&bytes)) return *reason;
+    return read_network(std::get<std::vector<std::uint8_t>>(bytes));
 }
 
 bool save_network(std::string const& path, quantised_network const& net) {
-    auto const bytes = write_network(net);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<char const*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
+    return dorn::write_file_bytes(path, write_network(net));
 }
 
 int quantised_evaluation(quantised_network const& net, std::span<int const> us,

@@ -1,6 +1,5 @@
 #include "eval/see.h"
 
-#include "eval/tables.h"
 #include "movegen/attacks.h"
 
 namespace varnel::eval {
@@ -37,7 +36,7 @@ bool see(chessboard const& board, move m) {
     // A Chess960 castling lands its king on a square no enemy attacks and takes nothing, as a
     // standard castling does: it holds its ground.
     if (board.is_chess960_castling(m)) return true;
-    auto const& values = get_material_table();
+    auto const& values = plain_values;
     square const from = move_from(m);
     square const to = move_to(m);
 

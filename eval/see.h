@@ -17,6 +17,10 @@ inline constexpr std::array<piece_type, 6> attack_order{pawn, knight, bishop, ro
 // destination.
 bool see(chessboard const& board, move m);
 
+// The plain piece values `see` counts in: pawn 1, minor 3, rook 5, queen 9, and the king worth
+// more than everything else together, so that no exchange ever gives it up.
+inline constexpr std::array<int, 7> plain_values{1, 3, 3, 5, 9, 10000, 0};
+
 // The values the threshold form of the exchange counts in, on the evaluation's scale.
 inline constexpr std::array<int, 7> exchange_values{140, 440, 460, 680, 1320, 0, 0};
 

@@ -1,8 +1,8 @@
 #pragma once
 // The bodies of the fuzz targets: each takes one input as text, runs it through a part of the
 // protocol front end and reports what it saw. The libFuzzer entry points (fuzz/*_fuzzer.cpp) and
-// the replay test of the saved inputs (tests/fuzz_replay_test.cpp) both call these, so that an
-// input found by the fuzzer fails the ordinary test builds too.
+// the replay test of the saved inputs (tests/unit/fuzz_replay_test.cpp) both call these, so that
+// an input found by the fuzzer fails the ordinary test builds too.
 //
 // A broken expectation is returned as text rather than asserted here: the entry points abort on
 // it, the tests report it.

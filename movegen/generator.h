@@ -10,7 +10,7 @@
 
 namespace varnel {
 
-struct chessboard::board_proxy_t {
+struct chessboard::board_proxy {
     chessboard const& board;
     side us;
     side them;
@@ -20,7 +20,7 @@ struct chessboard::board_proxy_t {
     bitboard::plain empty;
     bitboard::plain pinned;
 
-    explicit board_proxy_t(chessboard const& b)
+    explicit board_proxy(chessboard const& b)
         : board(b), us(b.side_to_move), them(opponent(b.side_to_move)), k(b.king_squares[us]),
           own(b.side_bitboards[us]), enemy(b.side_bitboards[them]), empty(~b.occupied()),
           pinned(b.generate_pinmap() & own) {}

@@ -7,8 +7,8 @@ namespace varnel {
 // en passant captures and castlings go through adders that test the king's safety.
 move_list chessboard::list_moves() const {
     move_list list;
-    board_proxy_t const p(*this);
-    move_generator<board_proxy_t> const gen{p};
+    board_proxy const p(*this);
+    move_generator<board_proxy> const gen{p};
     auto push = [&list](move m) { list.push_back(m); };
     auto const enpassant_adder = checked_enpassant_move_adder(list, p.them);
 

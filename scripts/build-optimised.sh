@@ -2,9 +2,9 @@
 # Builds the engines users run, all three CPU variants, with profile-guided and link-time
 # optimisation, as strong engines ship theirs: an instrumented build first runs each engine on its
 # bench positions, and on a short search with two threads (so that the helper threads' paths are
-# trained too), to record where the time goes (and runs the speed tools briefly, when they are
-# built); then the final build reads that profile. Both builds are kept, so a second run rebuilds
-# only what changed (and the final build from scratch when the profile had to be taken again).
+# trained too), to record where the time goes (and runs perft briefly, when it is built); then the
+# final build reads that profile. Both builds are kept, so a second run rebuilds only what changed
+# (and the final build from scratch when the profile had to be taken again).
 # Build output goes to standard error.
 #   scripts/build-optimised.sh [BUILD_DIR [TARGET...]]
 # BUILD_DIR defaults to build/release (the programs in BUILD_DIR/bin). Without targets every
@@ -51,10 +51,7 @@ if [ ! -d "$profile" ] || [ "$before" != "$(newest)" ]; then
     echo "training: $(basename "$engine") $("$engine" bench 9 | tail -1)" >&2
     search_with_two_threads "$engine"
   done
-  # The speed tools get a short run of their own, so that their loops are not built as cold code.
-  if [ -x "$training/bin/morvath-evalbench" ]; then
-    "$training/bin/morvath-evalbench" 10 20 >/dev/null
-  fi
+  # Perft gets a short run of its own, so that its loop is not built as cold code.
   for perft in "$training"/bin/morvath-perft "$training"/bin/morvath-perft-*; do
     [ -x "$perft" ] || continue
     "$perft" 4 "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1" >/dev/null

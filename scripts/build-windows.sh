@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-compiles the engines for 64-bit Windows with MinGW-w64 (installed when missing): the three
-# CPU variants morvath-avx2.exe, morvath-bmi2.exe and morvath-base.exe, and the tools (perft,
-# bench and tune in every variant, the others in the first), each statically linked so that it
+# CPU variants morvath-avx2.exe, morvath-bmi2.exe and morvath-base.exe, and the tools (perft and
+# bench in every variant, the others in the first), each statically linked so that it
 # runs with no DLL beside it but fathom.dll, the tablebase library, which the engines load only
 # when given tables (scripts/build-fathom-windows.sh). Build output goes to standard error.
 #   scripts/build-windows.sh [BUILD_DIR [TARGET...]]   (default build/windows; the programs in

@@ -2,12 +2,12 @@
 # Builds and runs every test: the release build (unit tests, protocol sessions, deep perft,
 # instruction and bench signature checks); the profile-guided and link-time optimised build that
 # scripts/play.sh runs, of this machine's AVX2 variant, into build/release, with only the programs
-# its checks run (bench signature of the engine's "bench", perft tables, linear form, instruction
-# checks); the engine built by the Makefile alone, with g++, with clang++ and libc++ (the baseline
-# variant, its instructions checked) and with the ARM64 cross compiler (bench signature, perft rows
-# and a UCI session under qemu-user: tests/check_makefile.sh); the Windows engines and perft of all
+# its checks run (bench signature of the engine's "bench", perft tables, instruction checks); the
+# engine built by the Makefile alone, with g++, with clang++ and libc++ (the baseline variant, its
+# instructions checked) and with the ARM64 cross compiler (bench signature, perft rows and a UCI
+# session under qemu-user: tests/checks/check_makefile.sh); the Windows engines and perft of all
 # three variants, cross-compiled and run under Wine (UCI sessions, bench signature, quick perft
-# rows: tests/check_windows.sh); the unit tests and protocol sessions again under
+# rows: tests/checks/check_windows.sh); the unit tests and protocol sessions again under
 # AddressSanitizer/UndefinedBehaviorSanitizer (with the debug board checks) and, for the areas that
 # run threads, under ThreadSanitizer; last the fuzz targets, all at once for 10 seconds. Each stage
 # line gives the seconds since the start. The other two variants' optimised builds are left to
@@ -40,21 +40,21 @@ run() { # name, build target, ctest arguments, cmake arguments...
 run release-tests all "" -DCMAKE_BUILD_TYPE=Release -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 \
   -DMORVATH_TEST_CODE_OPT=-O0
 stage "optimised build"
-# Only the programs the checks run: the engine (whose "bench" gives the signature), perft and tune.
+# Only the programs the checks run: the engine (whose "bench" gives the signature) and perft.
 MORVATH_OPTIMISED_VARIANTS=avx2 bash "$root/scripts/build-optimised.sh" "$root/build/release" \
-  morvath-perft morvath-tune
+  morvath-perft
 stage "optimised build checks"
-bash "$root/tests/check_bench_signature.sh" "$root/build/release/bin" "$root/tests/data"
-bash "$root/tests/check_variants.sh" "$root/build/release/bin" "$root/tests/data"
-bash "$root/tests/check_instructions.sh" "$root/build/release/bin"
+bash "$root/tests/checks/check_bench_signature.sh" "$root/build/release/bin" "$root/tests/data"
+bash "$root/tests/checks/check_variants.sh" "$root/build/release/bin" "$root/tests/data"
+bash "$root/tests/checks/check_instructions.sh" "$root/build/release/bin"
 stage "makefile build"
 # The build testing frameworks run: make and a compiler alone, g++ and clang++, one variant each.
-bash "$root/tests/check_makefile.sh" "$root/tests/data"
+bash "$root/tests/checks/check_makefile.sh" "$root/tests/data"
 stage "windows build"
 bash "$root/scripts/build-windows.sh" "$root/build/windows" \
   morvath-avx2 morvath-bmi2 morvath-base morvath-perft morvath-perft-bmi2 morvath-perft-base
 stage "windows checks (under wine)"
-bash "$root/tests/check_windows.sh" "$root/build/windows" "$root/tests/data"
+bash "$root/tests/checks/check_windows.sh" "$root/build/windows" "$root/tests/data"
 # The weakened search's choice statistics (many searches with one thread, slow under either
 # sanitizer) are left to the release build; the sanitizers see the weakened search in the protocol
 # sessions that play at every level.
@@ -69,7 +69,7 @@ run asan morvath_tests "-LE slow -E $statistics_test" -DCMAKE_BUILD_TYPE=Debug -
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 run tsan morvath_tests "-LE slow -E $statistics_test" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DMORVATH_TESTS=ON -DMORVATH_VARIANTS=avx2 \
-  -DMORVATH_SANITIZE=thread -DMORVATH_TEST_AREAS="search;uci;protocol;tuning;dorn;fuzz" \
+  -DMORVATH_SANITIZE=thread -DMORVATH_TEST_AREAS="search;uci;protocol;training;dorn;fuzz" \
   -DMORVATH_TEST_CODE_OPT=-O0
 stage "fuzz"
 # All targets at once: on two cores each still gets two thirds of one, and 10 s is a smoke run

@@ -61,21 +61,21 @@ constexpr std::string_view positions[] = {
 // Keeps the node count of the latest report, which counts every node since the search began.
 struct node_count final : search_sink {
     std::uint64_t nodes = 0;
-    void depth_done(depth_report_t const& report) override { nodes = report.nodes; }
+    void depth_done(depth_report const& report) override { nodes = report.nodes; }
 };
 
 } // namespace
 
 std::span<std::string_view const> bench_positions() { return positions; }
 
-bench_result_t run_bench(unsigned depth, unsigned lines, std::atomic<std::uint64_t> const* stops,
-                         std::uint64_t issued_at) {
+bench_result run_bench(unsigned depth, unsigned lines, std::atomic<std::uint64_t> const* stops,
+                       std::uint64_t issued_at) {
     // 32 MiB of cache: keep it off the stack.
     auto const engine = std::make_unique<morvath>();
     engine->multipv = lines;
     std::atomic<std::uint64_t> const never{0}; // without a counter every search runs to its depth
-    stop_request_t const stop = stops ? stop_request_t{stops, issued_at} : stop_request_t{&never, 0};
-    bench_result_t result;
+    stop_request const stop = stops ? stop_request{stops, issued_at} : stop_request{&never, 0};
+    bench_result result;
     auto const start = std::chrono::steady_clock::now();
     for (auto fen : positions) {
         if ((result.stopped = stop.requested())) break;
@@ -85,7 +85,7 @@ bench_result_t run_bench(unsigned depth, unsigned lines, std::atomic<std::uint64
         search_settings settings;
         settings.depth = depth;
         node_count count;
-        engine->search(control_t{stop, &count}, settings);
+        engine->search(go_control{stop, &count}, settings);
         result.nodes += count.nodes;
     }
     result.stopped = result.stopped || stop.requested(); // the last search may have been cut

@@ -16,21 +16,20 @@ using namespace algorithm::detail;
 constexpr int aspiration_margin = 20;
 constexpr int aspiration_limit = 1000;
 
-void best_first(std::vector<root_line_t>& lines) {
-    std::stable_sort(lines.begin(), lines.end(), [](root_line_t const& a, root_line_t const& b) {
-        return a.score > b.score;
-    });
+void best_first(std::vector<root_line>& lines) {
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](root_line const& a, root_line const& b) { return a.score > b.score; });
 }
 
 } // namespace
 
-aspiration_t first_window(int s) {
+aspiration_window first_window(int s) {
     // Mate and tablebase scores jump too far for a window around them.
     if (is_mate_score(s) || is_tablebase_score(s)) return {{-full_window, full_window}, aspiration_margin};
     return {{s - aspiration_margin, s + aspiration_margin}, aspiration_margin};
 }
 
-aspiration_t widen(aspiration_t a, int v) {
+aspiration_window widen(aspiration_window a, int v) {
     auto const clamped = [](std::int64_t x) {
         return int(std::clamp<std::int64_t>(x, -full_window, full_window));
     };
@@ -45,37 +44,37 @@ aspiration_t widen(aspiration_t a, int v) {
     return a;
 }
 
-std::uint64_t visited_nodes_t::operator()() const {
+std::uint64_t visited_nodes::operator()() const {
     return *before + control->visited_nodes() + helpers->visited();
 }
 
-std::vector<root_line_t> deepen(deepening_t const& search, main_thread_duties* duties) {
+std::vector<root_line> deepen(deepening const& search, main_thread_duties* duties) {
     chessboard const& board = *search.root;
     default_search_control& control = *search.control;
-    abort_search_t const& abort = search.abort;
+    abort_search const& abort = search.abort;
 
     // Sets the root moves of the line that follows `earlier`. Line 0 searches the allowed moves
     // (all of them when the list is empty), with the root's cache entry; the others search a
     // restricted root, which neither reads nor writes that entry (an exact hit there would bring
     // back an excluded move).
-    auto const set_root_for_line_after = [&](std::vector<root_line_t> const& earlier) {
+    auto const set_root_for_line_after = [&](std::vector<root_line> const& earlier) {
         control.root_moves = search.allowed;
         if (earlier.empty()) return;
         move_list remaining;
         for (move m : search.searched)
             if (std::none_of(earlier.begin(), earlier.end(),
-                             [m](root_line_t const& line) { return line.pv[0] == m; }))
+                             [m](root_line const& line) { return line.pv[0] == m; }))
                 remaining.push_back(m);
         control.root_moves = remaining;
     };
 
-    std::vector<root_line_t> lines;
+    std::vector<root_line> lines;
     lines.reserve(search.line_count);
     while (lines.size() < search.line_count) {
         set_root_for_line_after(lines);
         chessboard scratch = board;
         control.reset_for_root_search();
-        root_line_t line;
+        root_line line;
         line.score = negamax(scratch, control, alpha_beta_pruning<int>{-full_window, full_window},
                              never_abort{}, 1, 1);
         line.pv = control.pv_table[0];
@@ -93,9 +92,9 @@ std::vector<root_line_t> deepen(deepening_t const& search, main_thread_duties* d
     };
 
     // The next depth of one line, or nothing when the search was stopped first.
-    auto const iterate = [&](root_line_t const& previous, unsigned i,
-                             bool first_line) -> std::optional<root_line_t> {
-        aspiration_t aspiration = first_window(previous.score);
+    auto const iterate = [&](root_line const& previous, unsigned i,
+                             bool first_line) -> std::optional<root_line> {
+        aspiration_window aspiration = first_window(previous.score);
         auto& window = aspiration.window;
         if (duties) duties->window_opened(previous.score, window.alpha, window.beta);
         for (;;) {
@@ -108,7 +107,7 @@ std::vector<root_line_t> deepen(deepening_t const& search, main_thread_duties* d
             if (window.alpha < v && v < window.beta) {
                 // Inside the window some root move raised alpha and left its line; only a root
                 // without moves has none.
-                return root_line_t{control.pv_table[0], v};
+                return root_line{control.pv_table[0], v};
             }
             bool const failed_low = v <= window.alpha;
             if (duties) duties->window_failed(v, failed_low, first_line);
@@ -123,7 +122,7 @@ std::vector<root_line_t> deepen(deepening_t const& search, main_thread_duties* d
         control.root_moves.clear();
         return lines;
     }
-    std::vector<root_line_t> next_lines;
+    std::vector<root_line> next_lines;
     next_lines.reserve(lines.size());
     for (unsigned depth = std::max(search.first_pass, 2u); depth <= search.last_pass; ++depth) {
         // Whatever would abort the next attempt at its first node ends the search here instead.

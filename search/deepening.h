@@ -26,7 +26,7 @@ namespace varnel::engine {
 // "stop", "position" and "go" without waiting for "bestmove" must not have the next "go" take
 // back the stop before the search it was meant for has seen it. Helper threads are stopped the
 // same way, by a count of their own.
-struct stop_request_t {
+struct stop_request {
     std::atomic<std::uint64_t> const* stops;
     std::uint64_t issued_at;
 
@@ -37,7 +37,7 @@ class thread_pool;
 
 // Every node visited so far: tree and quiescence nodes, including those of earlier iterations
 // whose counters were already reported and cleared, and those of the helper threads.
-struct visited_nodes_t {
+struct visited_nodes {
     default_search_control const* control = nullptr;
     std::uint64_t const* before = nullptr;
     thread_pool const* helpers = nullptr;
@@ -47,10 +47,10 @@ struct visited_nodes_t {
 
 // Aborts the tree search once the search is stopped, the time ran out (not counted while
 // pondering) or the node limit was reached. A helper's has only the stop.
-struct abort_search_t {
-    stop_request_t stop;
+struct abort_search {
+    stop_request stop;
     time_manager const* timer = nullptr;
-    visited_nodes_t visited{};
+    visited_nodes visited{};
     std::uint64_t node_limit = no_node_limit;
     // Set while a search that plays on after "ponderhit" still ponders: the clock waits.
     std::atomic<bool> const* pondering = nullptr;
@@ -67,7 +67,7 @@ struct abort_search_t {
     static constexpr std::uint64_t no_node_limit = ~std::uint64_t(0);
 };
 
-using root_line_t = algorithm::detail::negamax_result_t;
+using root_line = algorithm::detail::negamax_result;
 
 // What the main thread does in the loop, besides searching.
 class main_thread_duties {
@@ -80,13 +80,13 @@ class main_thread_duties {
     // After every pass, completed or stopped: `depth` is the depth of the last complete pass
     // (the first, of depth one, always completes) and `lines` are what it found, best first.
     // Returns whether the search goes on.
-    virtual bool pass_done(unsigned depth, std::vector<root_line_t> const& lines) = 0;
+    virtual bool pass_done(unsigned depth, std::vector<root_line> const& lines) = 0;
 };
 
-struct deepening_t {
+struct deepening {
     chessboard const* root;
     default_search_control* control;
-    abort_search_t abort;
+    abort_search abort;
     // The root moves "searchmoves" allows (empty: all), and, with several lines, the moves the
     // lines are drawn from.
     move_list allowed;
@@ -99,28 +99,28 @@ struct deepening_t {
 
 // Runs the loop and returns the lines of the last complete pass, best first (one line, with an
 // empty principal variation, when the root has no move).
-std::vector<root_line_t> deepen(deepening_t const& search, main_thread_duties* duties);
+std::vector<root_line> deepen(deepening const& search, main_thread_duties* duties);
 
 // An aspiration window and the half-width it was last widened to.
-struct aspiration_t {
+struct aspiration_window {
     alpha_beta_pruning<int> window;
     int delta;
 };
 // The first window of a pass around the last score `s`: the full window around a mate or
 // tablebase score.
-aspiration_t first_window(int s);
+aspiration_window first_window(int s);
 // The window after a search of `a` returned `v` outside it. The half-width grows by half; the
 // window moves to `v` on the side that failed (and after a failure low draws its upper edge in
 // to the middle of the old window); past a half-width of 1000, or at a mate or tablebase value,
 // that side opens fully.
-aspiration_t widen(aspiration_t a, int v);
+aspiration_window widen(aspiration_window a, int v);
 
 } // namespace varnel::engine
 
 // The two tree searches the loop runs, compiled once in search/negamax_instances.cpp.
 namespace varnel::algorithm::detail {
 extern template int negamax(chessboard&, default_search_control&, alpha_beta_pruning<int>,
-                            engine::abort_search_t, unsigned, unsigned);
+                            engine::abort_search, unsigned, unsigned);
 extern template int negamax(chessboard&, default_search_control&, alpha_beta_pruning<int>,
                             never_abort, unsigned, unsigned);
 } // namespace varnel::algorithm::detail

@@ -24,9 +24,9 @@ constexpr bool mates_within(int score, std::uint32_t moves) {
            std::uint32_t((mate_score - score + 1) / 2) <= moves;
 }
 
-time_settings_t make_time_settings(search_settings const& settings, side side_to_move,
-                                   std::int64_t move_overhead) {
-    time_settings_t t{};
+time_settings make_time_settings(search_settings const& settings, side side_to_move,
+                                 std::int64_t move_overhead) {
+    time_settings t{};
     for (int s = 0; s < 2; ++s) {
         t.time_left[s] = settings.time_left[s] ? settings.time_left[s]->count() : 0;
         t.increment[s] = settings.increment[s].count();
@@ -55,7 +55,7 @@ struct duties_setup {
     time_manager* timer = nullptr;
     std::atomic<bool> const* pondering = nullptr;
     clock::time_point start;
-    visited_nodes_t visited;
+    visited_nodes visited;
     std::uint64_t& visited_before;
     std::optional<std::uint32_t> mate;
     bool numbered_lines = false;
@@ -66,7 +66,7 @@ struct duties_setup {
     // With tables loaded: the root's verdicts (empty when the root is not in them), the hits of
     // the root probe, and how the fifty-move rule counts.
     bool tables_loaded = false;
-    std::vector<syzygy::root_move_t> root_verdicts;
+    std::vector<syzygy::root_move> root_verdicts;
     std::uint64_t root_hits = 0;
     bool rule50 = true;
     thread_pool const* helpers = nullptr;
@@ -77,7 +77,7 @@ struct main_duties final : main_thread_duties, duties_setup {
 
     // The tables' verdict on a line's first move, when they judged it and the search has not
     // proved a mate.
-    std::optional<syzygy::wdl> root_verdict(root_line_t const& line) const {
+    std::optional<syzygy::wdl> root_verdict(root_line const& line) const {
         if (line.pv.empty() || is_mate_score(line.score)) return std::nullopt;
         for (auto const& v : root_verdicts)
             if (v.m == line.pv[0]) return v.verdict;
@@ -86,13 +86,13 @@ struct main_duties final : main_thread_duties, duties_setup {
 
     // What the tables say a line is worth, when they judged its first move: the search's own
     // score until it proves a mate.
-    int reported_score(root_line_t const& line) const {
+    int reported_score(root_line const& line) const {
         auto const verdict = root_verdict(line);
         return verdict ? verdict_score(*verdict, rule50) : line.score;
     }
 
     // The chances of a line: the tables' verdict where there is one, else the model's.
-    wdl_t reported_wdl(root_line_t const& line, int score) const {
+    wdl_per_mille reported_wdl(root_line const& line, int score) const {
         if (auto const verdict = root_verdict(line)) {
             int const rank = verdict_rank(*verdict, rule50);
             if (rank == int(syzygy::wdl::win)) return {1000, 0, 0};
@@ -117,7 +117,7 @@ struct main_duties final : main_thread_duties, duties_setup {
     move last_best = 0;
     unsigned stable_passes = 0;
     std::optional<int> previous_score;
-    double clock_scale(std::vector<root_line_t> const& lines) {
+    double clock_scale(std::vector<root_line> const& lines) {
         move const best = lines[0].pv.empty() ? move(0) : lines[0].pv[0];
         stable_passes = best == last_best ? stable_passes + 1 : 0;
         last_best = best;
@@ -133,11 +133,11 @@ struct main_duties final : main_thread_duties, duties_setup {
         return time_scale(stable_passes, share, is_mate_score(lines[0].score) ? 0 : drop);
     }
 
-    bool pass_done(unsigned depth, std::vector<root_line_t> const& lines) override {
+    bool pass_done(unsigned depth, std::vector<root_line> const& lines) override {
         auto const elapsed = clock::now() - start;
         auto const elapsed_us = std::max<long long>(
             std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count(), 1);
-        depth_report_t report;
+        depth_report report;
         report.depth = depth;
         report.nodes = visited();
         report.nps = static_cast<std::uint64_t>(double(report.nodes) * 1e6 / double(elapsed_us));
@@ -170,8 +170,8 @@ struct main_duties final : main_thread_duties, duties_setup {
 
     // A weakened search that plays another line than the best reports it once more as its last
     // word, so that the last line shown starts with the move played.
-    void report_choice(root_line_t const& line) {
-        depth_report_t report = last_report;
+    void report_choice(root_line const& line) {
+        depth_report report = last_report;
         report.line = numbered_lines ? 1 : 0;
         report.score = reported_score(line);
         if (wdl_material) report.wdl = reported_wdl(line, report.score);
@@ -179,12 +179,12 @@ struct main_duties final : main_thread_duties, duties_setup {
         sink.depth_done(report);
     }
 
-    depth_report_t last_report;
+    depth_report last_report;
 };
 
 } // namespace
 
-move morvath::search(control_t ctl, search_settings const& settings) {
+move morvath::search(go_control ctl, search_settings const& settings) {
     // Depth 0 asks for no limit of its own: the deepest pass there is.
     std::uint32_t const last = settings.depth == 0
                                    ? max_search_depth
@@ -208,7 +208,7 @@ move morvath::search(control_t ctl, search_settings const& settings) {
     control.tablebases = {std::min(largest_table, tablebase_limit), tablebase_depth,
                           tablebase_rule50};
     control.tablebase_hits.store(0);
-    std::vector<syzygy::root_move_t> root_verdicts;
+    std::vector<syzygy::root_move> root_verdicts;
     if (control.tablebases.pieces != 0 && syzygy::within_tables(board, control.tablebases.pieces)) {
         if (auto const verdicts = syzygy::probe_root(board, tablebase_rule50)) {
             root_verdicts = best_by_tables(*verdicts, allowed, tablebase_rule50);
@@ -238,20 +238,20 @@ move morvath::search(control_t ctl, search_settings const& settings) {
     // Below full strength the search has a node budget and looks at several lines to choose
     // from; "go nodes" and the clock still bound it. It runs on this thread alone, so that a
     // level plays the same whatever "Threads" says (helpers would eat its budget).
-    std::optional<strength_knobs_t> const weakened =
+    std::optional<strength_knobs> const weakened =
         limit_strength ? std::optional(knobs_for_elo(elo)) : std::nullopt;
     if (weakened)
         helpers.reset_counters();
     else
         helpers.start(board, allowed, last, cache, control.tablebases);
     helpers_running const running{helpers};
-    std::uint64_t node_limit = settings.nodes.value_or(abort_search_t::no_node_limit);
+    std::uint64_t node_limit = settings.nodes.value_or(abort_search::no_node_limit);
     if (weakened) node_limit = std::min(node_limit, weakened->nodes);
 
     std::uint64_t visited_before = 0;
-    visited_nodes_t const visited{
+    visited_nodes const visited{
         .control = &control, .before = &visited_before, .helpers = &helpers};
-    abort_search_t const abort{
+    abort_search const abort{
         .stop = ctl.stop,
         .timer = timer ? &*timer : nullptr,
         .visited = visited,

@@ -19,8 +19,8 @@ namespace varnel::engine {
 
 // What a "go" job hands the search: the stop request, where the reports go, and for a pondering
 // search that plays on after "ponderhit", the flag that is set until then.
-struct control_t {
-    stop_request_t stop;
+struct go_control {
+    stop_request stop;
     search_sink* sink;
     std::atomic<bool> const* pondering = nullptr;
 };
@@ -101,7 +101,7 @@ class morvath {
 
     // Searches the current board within the limits of `settings`, reporting to the control's
     // sink, and returns the move to play (the zero move when there is none). In search/driver.cpp.
-    move search(control_t control, search_settings const& settings);
+    move search(go_control control, search_settings const& settings);
 
     // A legal reply to `best` to ponder on after the last search; the zero move only when `best`
     // ends the game. Uses the main control's quiescence search for its last resort.

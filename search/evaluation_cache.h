@@ -22,7 +22,7 @@ class evaluation_cache {
 
     // The remembered score of the position with this key, if it is the slot's.
     std::optional<int> find(std::uint64_t key) const {
-        slot_t const& s = slots[key & (slot_count - 1)];
+        slot const& s = slots[key & (slot_count - 1)];
         // An empty slot holds key 0; no position is looked up under it.
         if (s.key != key || key == 0) return std::nullopt;
         return s.score;
@@ -40,11 +40,11 @@ class evaluation_cache {
     }
 
   private:
-    struct slot_t {
+    struct slot {
         std::uint64_t key;
         std::int64_t score;
     };
-    dorn::zeroed_array<slot_t> slots;
+    dorn::zeroed_array<slot> slots;
 };
 
 } // namespace varnel

@@ -21,7 +21,7 @@ namespace varnel::algorithm::detail {
 class search_aborted_exception {};
 
 // What one root search yields: the principal variation (row 0 of the PV table) and its score.
-struct negamax_result_t {
+struct negamax_result {
     pv_line pv;
     int score = 0;
 };
@@ -54,13 +54,13 @@ bool is_repetition(Board const& board, unsigned ply) {
 
 // The tables' value of a position that may be in them, with its bound, counting the hit; nothing
 // when the position is not theirs.
-struct tablebase_value_t {
+struct tablebase_value {
     int value;
     std::uint8_t bound;
 };
 template <class Board, class Control>
-std::optional<tablebase_value_t> probe_tablebases(Board const& board, Control& control,
-                                                  unsigned ply) {
+std::optional<tablebase_value> probe_tablebases(Board const& board, Control& control,
+                                                unsigned ply) {
     if (!syzygy::within_tables(board, control.tablebases.pieces)) return std::nullopt;
     auto const verdict = syzygy::probe_wdl(board);
     if (!verdict) return std::nullopt;
@@ -69,15 +69,15 @@ std::optional<tablebase_value_t> probe_tablebases(Board const& board, Control& c
     int const win = tablebase_win - int(ply);
     switch (*verdict) {
     case syzygy::wdl::win:
-        return tablebase_value_t{win, lower};
+        return tablebase_value{win, lower};
     case syzygy::wdl::cursed_win:
-        return rule50 ? tablebase_value_t{1, exact} : tablebase_value_t{win, lower};
+        return rule50 ? tablebase_value{1, exact} : tablebase_value{win, lower};
     case syzygy::wdl::draw:
-        return tablebase_value_t{0, exact};
+        return tablebase_value{0, exact};
     case syzygy::wdl::blessed_loss:
-        return rule50 ? tablebase_value_t{-1, exact} : tablebase_value_t{-win, upper};
+        return rule50 ? tablebase_value{-1, exact} : tablebase_value{-win, upper};
     case syzygy::wdl::loss:
-        return tablebase_value_t{-win, upper};
+        return tablebase_value{-win, upper};
     }
     return std::nullopt;
 }
@@ -92,13 +92,6 @@ bool has_officers(Board const& board, side s) {
     return (board.pieces(s, knight) | board.pieces(s, bishop) | board.pieces(s, rook) |
             board.pieces(s, queen))
                .any();
-}
-
-// Whether a cached value with its bound settles a node with the window (alpha, beta): an exact
-// value always, a lower bound at or above beta, an upper bound at or below alpha.
-inline bool cache_settles(cache_hit const& hit, int cache_score, int alpha, int beta) {
-    return hit.bound == exact || (hit.bound == lower && cache_score >= beta) ||
-           (hit.bound == upper && cache_score <= alpha);
 }
 
 // The static evaluation the pruning uses: the corrected one, or the cache's value where its bound
@@ -197,7 +190,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     move const cache_move = hit.best_move;
     int const cache_score = from_cache_score(hit.score, ply);
     if (has_hit && !pv_node && int(hit.depth) >= depth &&
-        cache_settles(hit, cache_score, alpha, beta))
+        bound_settles(hit.bound, cache_score, alpha, beta))
         return cache_score;
 
     // Step 3. Leaves go to the quiescence search; an inner node first asks whether to stop.
@@ -211,7 +204,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
         depth >= int(control.tablebases.depth)) {
         if (auto const answer = probe_tablebases(board, control, ply)) {
             auto const [v, bound] = *answer;
-            if (bound == exact || (bound == lower ? v >= beta : v <= alpha)) {
+            if (bound_settles(bound, v, alpha, beta)) {
                 control.store(board, v, 0, bound, unsigned(std::min(depth + 6, 255)), ply);
                 return v;
             }
@@ -229,10 +222,10 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     int static_score = no_static_eval;
     int eval = no_static_eval;
     // The node's slots in the correction histories: read here, taught at the end.
-    typename Control::correction_slots_t correction_slot{};
+    typename Control::correction_slots correction_slot{};
     if (!in_check) {
         raw_eval = control.static_eval(board);
-        correction_slot = control.correction_slots(board, ply);
+        correction_slot = control.correction_slots_of(board, ply);
         static_score = control.corrected_eval(correction_slot, us, raw_eval);
         eval = refined_by_cache(static_score, has_hit, hit, cache_score);
     }

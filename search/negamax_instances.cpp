@@ -6,7 +6,7 @@
 namespace varnel::algorithm::detail {
 
 template int negamax(chessboard&, default_search_control&, alpha_beta_pruning<int>,
-                     engine::abort_search_t, unsigned, unsigned);
+                     engine::abort_search, unsigned, unsigned);
 template int negamax(chessboard&, default_search_control&, alpha_beta_pruning<int>, never_abort,
                      unsigned, unsigned);
 

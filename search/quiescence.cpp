@@ -20,9 +20,7 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
 
     if (auto const hit = cached_eval(board, 0)) {
         int const v = from_cache_score(hit->score, ply);
-        if (hit->bound == exact || (hit->bound == lower && v >= beta) ||
-            (hit->bound == upper && v <= alpha))
-            return v;
+        if (bound_settles(hit->bound, v, alpha, beta)) return v;
     }
 
     // Out of check the side to move may stand on its evaluation instead of capturing; in check it
@@ -31,7 +29,8 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
     int best = int(ply) - mate_score;
     int stand_pat = 0;
     if (!in_check) {
-        stand_pat = corrected_eval(correction_slots(board), board.side_to_move, static_eval(board));
+        stand_pat =
+            corrected_eval(correction_slots_of(board), board.side_to_move, static_eval(board));
         if (stand_pat >= beta) {
             if (ply > 0) store(board, stand_pat, 0, lower, 0, ply);
             return stand_pat;

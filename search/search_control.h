@@ -36,9 +36,6 @@ void count_one(std::atomic<T>& counter) {
 
 class default_search_control {
   public:
-    using eval_data_t = cache_entry;
-    using cache_hit_t = cache_hit;
-
     default_search_control();
 
     // The search's constants (search/search_parameters.h), and the late-move reductions they
@@ -107,15 +104,15 @@ class default_search_control {
     continuation_correction move_corrections;
     // A node's slots in them, read once and taught at the end. The quiescence search, whose
     // plies record no moves, reads the position's slots only (`moves` false).
-    struct correction_slots_t {
+    struct correction_slots {
         std::size_t pawns = 0;
         std::array<std::size_t, 2> officers{};
         int before_previous = continuation_history::no_move;
         int previous = continuation_history::no_move;
         bool moves = false;
     };
-    correction_slots_t correction_slots(chessboard const& board) const {
-        correction_slots_t slots;
+    correction_slots correction_slots_of(chessboard const& board) const {
+        correction_slots slots;
         slots.pawns =
             correction_history::index(board.pieces(white, pawn), board.pieces(black, pawn));
         for (side s : {white, black})
@@ -124,8 +121,8 @@ class default_search_control {
                  board.pieces(s, queen), board.pieces(s, king)});
         return slots;
     }
-    correction_slots_t correction_slots(chessboard const& board, unsigned ply) const {
-        correction_slots_t slots = correction_slots(board);
+    correction_slots correction_slots_of(chessboard const& board, unsigned ply) const {
+        correction_slots slots = correction_slots_of(board);
         slots.moves = true;
         if (ply >= 1) slots.previous = stack[ply - 1].played;
         if (ply >= 2) slots.before_previous = stack[ply - 2].played;
@@ -133,7 +130,7 @@ class default_search_control {
     }
     // The static evaluation moved by what the correction histories learnt at these slots, kept
     // clear of the mate and tablebase ranges.
-    int corrected_eval(correction_slots_t const& slots, side to_move, int raw) const {
+    int corrected_eval(correction_slots const& slots, side to_move, int raw) const {
         int v = raw + corrections.correction(slots.pawns, to_move) +
                 officer_corrections[white].correction(slots.officers[white], to_move) +
                 officer_corrections[black].correction(slots.officers[black], to_move);
@@ -142,7 +139,7 @@ class default_search_control {
     }
     // Teaches every slot what remains of the error: `residual` is the search's value less the
     // corrected evaluation.
-    void teach_corrections(correction_slots_t const& slots, side to_move, int residual,
+    void teach_corrections(correction_slots const& slots, side to_move, int residual,
                            int depth) {
         corrections.update_residual(slots.pawns, to_move, residual, depth);
         for (side s : {white, black})
@@ -187,12 +184,12 @@ class default_search_control {
     // Tablebases (search/syzygy.h): probed at interior nodes with at most `pieces` pieces (0:
     // never), no castling rights, the halfmove clock at 0 and at least `depth` plies left. With
     // `rule50`, wins and losses the fifty-move rule spoils count as (nearly) draws.
-    struct tablebase_use_t {
+    struct tablebase_use {
         unsigned pieces = 0;
         unsigned depth = 1;
         bool rule50 = true;
     };
-    tablebase_use_t tablebases;
+    tablebase_use tablebases;
     // Positions the tables answered since the search began (not cleared by reset_counters).
     std::atomic<std::uint64_t> tablebase_hits{0};
 
@@ -229,18 +226,18 @@ class default_search_control {
     // The cache, through the view use_cache gave (search/transposition_cache.h has its rules).
     // Without one, or with an empty cache, every probe misses and every store is skipped.
     void use_cache(transposition_cache& shared) { view = shared.view(); }
-    std::optional<cache_hit_t> cached_eval(chessboard const& board, unsigned char depth) const {
+    std::optional<cache_hit> cached_eval(chessboard const& board, unsigned char depth) const {
         return probe(read_slot(board), board, depth);
     }
     // A node that probes its slot several times reads it once, with read_slot, and asks probe for
     // what cached_eval would answer, for as long as nothing can have been stored in between. The
     // copy is empty when the cache is; probe counts its hits as cached_eval does.
-    std::optional<eval_data_t> read_slot(chessboard const& board) const {
+    std::optional<cache_entry> read_slot(chessboard const& board) const {
         if (view.size == 0) return std::nullopt;
         return view.find(board.key.key);
     }
-    std::optional<cache_hit_t> probe(std::optional<eval_data_t> const& entry,
-                                     chessboard const& board, unsigned char depth) const {
+    std::optional<cache_hit> probe(std::optional<cache_entry> const& entry, chessboard const& board,
+                                   unsigned char depth) const {
         if (!entry) return std::nullopt;
         auto const hit = cache_match(*entry, board.key.key, depth);
         if (hit) count_one(cache_hits);

@@ -11,7 +11,7 @@
 
 namespace varnel::engine {
 
-struct depth_report_t {
+struct depth_report {
     unsigned depth = 0;
     unsigned seldepth = 0;
     // The line's number, 1 for the best, when the search was asked for several lines; 0 when it
@@ -19,7 +19,7 @@ struct depth_report_t {
     unsigned line = 0;
     int score = 0; // on the search's scale, mates included (search/scores.h)
     // The chances the score stands for, when they were asked for.
-    std::optional<wdl_t> wdl;
+    std::optional<wdl_per_mille> wdl;
     std::uint64_t nodes = 0; // every thread's, since the search began
     std::uint64_t nps = 0;
     unsigned hashfull = 0; // per mille
@@ -30,7 +30,7 @@ struct depth_report_t {
 };
 
 // The counters of the main thread for the iteration just reported.
-struct search_statistics_t {
+struct search_statistics {
     unsigned cache_hits = 0;
     std::uint64_t quiescent_nodes = 0;
     std::uint64_t traversed_nodes = 0;
@@ -41,14 +41,14 @@ struct search_statistics_t {
 class search_sink {
   public:
     virtual ~search_sink() = default;
-    virtual void depth_done(depth_report_t const& report) = 0;
+    virtual void depth_done(depth_report const& report) = 0;
 
     // An aspiration window opens around the last score.
     virtual void window_opened(int /*last_score*/, int /*alpha*/, int /*beta*/) {}
     // An attempt's score fell outside its window: below it when `low`, else above.
     virtual void window_failed(int /*score*/, bool /*low*/) {}
     // After the reports of each iteration.
-    virtual void iteration_statistics(search_statistics_t const& /*statistics*/) {}
+    virtual void iteration_statistics(search_statistics const& /*statistics*/) {}
 };
 
 } // namespace varnel::engine

@@ -30,10 +30,10 @@ double uniform(std::uint64_t& state) {
 
 } // namespace
 
-strength_knobs_t knobs_for_skill(double skill) {
+strength_knobs knobs_for_skill(double skill) {
     double const s = std::clamp(skill, 0.0, 1.0);
     double const weakness = (1.0 - s) * (1.0 - s);
-    strength_knobs_t knobs;
+    strength_knobs knobs;
     // From 64 nodes to about a million: the strongest levels are bound by the clock at most
     // time controls, and each line searched costs the others depth.
     knobs.nodes = std::uint64_t(std::llround(64.0 * std::exp2(14.0 * s)));
@@ -70,8 +70,8 @@ bool allows_mate_in_one(chessboard const& board, move m) {
     return false;
 }
 
-std::size_t choose_line(chessboard const& board, std::vector<root_line_t> const& lines,
-                        strength_knobs_t const& knobs, std::uint64_t seed) {
+std::size_t choose_line(chessboard const& board, std::vector<root_line> const& lines,
+                        strength_knobs const& knobs, std::uint64_t seed) {
     if (lines.size() <= 1 || lines[0].pv.empty()) return 0;
     int const best = lines[0].score;
     // A mate the search proved is always played.

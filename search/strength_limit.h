@@ -28,7 +28,7 @@ inline constexpr int lowest_elo = 840;
 inline constexpr int highest_elo = 2500;
 inline constexpr int default_elo = 1500;
 
-struct strength_knobs_t {
+struct strength_knobs {
     std::uint64_t nodes = 0; // the node budget of one move
     std::size_t lines = 1;   // the root lines searched and chosen from
     int spread = 0;          // centipawns: a line this much below the best is e^-1 as likely
@@ -36,19 +36,19 @@ struct strength_knobs_t {
     bool shuns_mate_in_one = true;
 };
 
-strength_knobs_t knobs_for_skill(double skill);
+strength_knobs knobs_for_skill(double skill);
 // The skill measured to play at `elo` (clamped to the range above).
 double skill_for_elo(int elo);
 
-inline strength_knobs_t knobs_for_elo(int elo) { return knobs_for_skill(skill_for_elo(elo)); }
+inline strength_knobs knobs_for_elo(int elo) { return knobs_for_skill(skill_for_elo(elo)); }
 
 // Whether after `m` the opponent has a move that mates at once.
 bool allows_mate_in_one(chessboard const& board, move m);
 
 // The index in `lines` (best first, as the search returns them) of the line to play, drawn with
 // `seed`: the same lines, knobs and seed always give the same choice.
-std::size_t choose_line(chessboard const& board, std::vector<root_line_t> const& lines,
-                        strength_knobs_t const& knobs, std::uint64_t seed);
+std::size_t choose_line(chessboard const& board, std::vector<root_line> const& lines,
+                        strength_knobs const& knobs, std::uint64_t seed);
 
 // Spreads neighbouring inputs over unrelated outputs (splitmix64's finaliser): the weakened
 // search's seeds from a position's key and a search count, and self-play's game seeds.

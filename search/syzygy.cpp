@@ -101,13 +101,13 @@ fathom_library const* open_library(std::string& why) {
 }
 
 // What a table file is, as far as telling whether it changed goes.
-struct table_file_t {
+struct table_file {
     fs::path target;
     std::uintmax_t size = 0;
     fs::file_time_type written{};
-    bool operator==(table_file_t const&) const = default;
+    bool operator==(table_file const&) const = default;
 };
-using table_set = std::map<std::string, table_file_t>; // by file name
+using table_set = std::map<std::string, table_file>; // by file name
 
 // The loaded state: the library, the files it was given, what it made of them, and the private
 // folder of links the library reads (removed when the tables are replaced and when the program
@@ -390,8 +390,8 @@ void set_up_every_table(fathom_library const& library, table_set const& files) {
 
 } // namespace
 
-load_report_t load(std::string const& path) {
-    load_report_t report;
+load_report load(std::string const& path) {
+    load_report report;
     std::string const wanted = path == "<empty>" ? std::string() : path;
     if (wanted.empty() && tables.library == nullptr) return report; // nothing was ever loaded
 
@@ -434,9 +434,9 @@ load_report_t load(std::string const& path) {
                 continue;
             }
             std::error_code unknown; // a size or time that cannot be had only makes it "changed"
-            table_file_t file{fs::absolute(entry.path(), unknown),
-                              fs::file_size(entry.path(), unknown),
-                              fs::last_write_time(entry.path(), unknown)};
+            table_file file{fs::absolute(entry.path(), unknown),
+                            fs::file_size(entry.path(), unknown),
+                            fs::last_write_time(entry.path(), unknown)};
             chosen[name] = file;
         }
         if (error)
@@ -517,9 +517,9 @@ std::optional<wdl> probe_wdl(chessboard const& b) {
     return wdl(r);
 }
 
-std::optional<std::vector<root_move_t>> probe_root(chessboard const& b, bool rule50) {
+std::optional<std::vector<root_move>> probe_root(chessboard const& b, bool rule50) {
     move_list const legal = b.list_moves();
-    std::vector<root_move_t> verdicts;
+    std::vector<root_move> verdicts;
     std::array<unsigned, most_root_moves + 1> results;
     results.fill(probe_failed);
     unsigned const r = tables.library->probe_root(

@@ -36,7 +36,7 @@ namespace varnel::syzygy {
 // draw with best defence; a blessed loss the loss it saves.
 enum class wdl : std::uint8_t { loss = 0, blessed_loss = 1, draw = 2, cursed_win = 3, win = 4 };
 
-struct load_report_t {
+struct load_report {
     unsigned tables = 0;  // WDL tables found (each with or without its DTZ table)
     unsigned largest = 0; // the most pieces of a table the library took
     std::vector<std::string> notes; // what went wrong, one diagnostic each
@@ -53,7 +53,7 @@ inline bool within_tables(chessboard const& board, unsigned pieces) {
 // (standard output and standard error both) and comes back among the notes, without the library's
 // own count and the "munmap" lines it writes for every table it lets go of. Call it while no other
 // thread writes.
-load_report_t load(std::string const& path);
+load_report load(std::string const& path);
 
 // The most pieces of a loaded table; 0 when none is loaded.
 unsigned largest();
@@ -64,7 +64,7 @@ std::optional<wdl> probe_wdl(chessboard const& board);
 
 // What the tables say of each legal move of the root: its verdict for the side making it, and the
 // plies to the next capture or pawn move (0 when only the WDL tables could be read).
-struct root_move_t {
+struct root_move {
     move m;
     wdl verdict;
     unsigned dtz;
@@ -74,6 +74,6 @@ struct root_move_t {
 // tables judge a position as if its clock were 0: under the fifty-move rule (`rule50`) a root
 // whose clock already runs may be drawn where they say won or lost, so without the DTZ tables
 // such a root gets nothing, and the search (which sees the clock) judges it.
-std::optional<std::vector<root_move_t>> probe_root(chessboard const& board, bool rule50);
+std::optional<std::vector<root_move>> probe_root(chessboard const& board, bool rule50);
 
 } // namespace varnel::syzygy

@@ -40,10 +40,9 @@ constexpr int verdict_score(syzygy::wdl verdict, bool rule50) {
 // there is among them. Of winning moves only those that reach the next capture or pawn move
 // soonest stay, so that the win comes within the fifty-move rule and never goes round in
 // circles; of losing moves those that put it off longest. The order is the verdicts' order.
-inline std::vector<syzygy::root_move_t>
-best_by_tables(std::vector<syzygy::root_move_t> const& verdicts, move_list const& candidates,
-               bool rule50) {
-    std::vector<syzygy::root_move_t> kept;
+inline std::vector<syzygy::root_move> best_by_tables(std::vector<syzygy::root_move> const& verdicts,
+                                                     move_list const& candidates, bool rule50) {
+    std::vector<syzygy::root_move> kept;
     for (auto const& v : verdicts)
         if (candidates.empty() ||
             std::find(candidates.begin(), candidates.end(), v.m) != candidates.end())

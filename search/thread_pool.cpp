@@ -49,7 +49,7 @@ struct thread_pool::helper {
             // search ends when the main search says so. After the depth-one search the
             // odd-numbered helpers start one pass ahead of the others, and every helper may go one
             // pass beyond the main search's last.
-            deepening_t const search{
+            deepening const search{
                 .root = &board,
                 .control = control.get(),
                 .abort = {.stop = {.stops = &stops, .issued_at = issued}},
@@ -78,9 +78,9 @@ void thread_pool::resize(std::size_t count) {
         helpers.push_back(std::make_unique<helper>(unsigned(i + 1)));
 }
 
-void thread_pool::start(chessboard const& board, move_list const& root_moves,
-                           unsigned last_pass, transposition_cache& cache,
-                           default_search_control::tablebase_use_t const& tablebases) {
+void thread_pool::start(chessboard const& board, move_list const& root_moves, unsigned last_pass,
+                        transposition_cache& cache,
+                        default_search_control::tablebase_use const& tablebases) {
     for (auto& h : helpers) {
         {
             std::lock_guard lock(h->mutex);

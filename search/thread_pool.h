@@ -37,8 +37,7 @@ class thread_pool {
     // through `cache`, probing the tablebases as `tablebases` says, up to the pass after
     // `last_pass`, until stop_and_wait().
     void start(chessboard const& board, move_list const& root_moves, unsigned last_pass,
-               transposition_cache& cache,
-               default_search_control::tablebase_use_t const& tablebases);
+               transposition_cache& cache, default_search_control::tablebase_use const& tablebases);
 #if MORVATH_TUNE
     // Hands the tune build's values to every helper (search_control::use_parameters). Idle
     // helpers only: between searches.

@@ -19,7 +19,7 @@
 namespace varnel {
 
 // The clock data of one "go", in milliseconds; 0 for a side without a clock.
-struct time_settings_t {
+struct time_settings {
     std::int64_t time_left[2];
     std::int64_t increment[2];
     int moves_to_go;                // 0 when "go" did not say
@@ -29,7 +29,7 @@ struct time_settings_t {
 };
 
 // The limits of one move, apart from the thread, so that they can be checked on their own.
-struct time_limits_t {
+struct time_limits {
     std::int64_t available_ms;
     std::int64_t budget_ms;
     std::int64_t soft_limit_ms;
@@ -38,7 +38,7 @@ struct time_limits_t {
 // A fixed time per move: all of it after the overhead, less a little for what happens after the
 // deadline (the search unwinding, the last report and the answer), so that the answer arrives
 // within the time. Nothing is kept in reserve for an extension.
-constexpr time_limits_t compute_fixed_time_limits(std::int64_t move_time, std::int64_t overhead) {
+constexpr time_limits compute_fixed_time_limits(std::int64_t move_time, std::int64_t overhead) {
     std::int64_t const usable = move_time - overhead;
     std::int64_t const budget = usable - std::clamp<std::int64_t>(usable / 10, 0, 10);
     return {budget, budget, budget * 7 / 10};
@@ -71,7 +71,7 @@ inline constexpr std::int64_t sudden_death_moves_left = 40;
 inline constexpr std::int64_t sudden_death_reserve_ms = lag_reserve_ms(0, sudden_death_moves_left);
 
 template <class Settings>
-constexpr time_limits_t compute_clock_limits(Settings const& settings, side side_to_move) {
+constexpr time_limits compute_clock_limits(Settings const& settings, side side_to_move) {
     std::int64_t const t =
         std::max<std::int64_t>(settings.time_left[side_to_move] - settings.move_overhead, 0);
     std::int64_t const inc = settings.increment[side_to_move];
@@ -108,10 +108,10 @@ constexpr double time_scale(unsigned stable, double best_move_share, int score_d
 
 // The clock's limits, the fixed time's, or, when "go" gave both, the tighter of each.
 template <class Settings>
-constexpr time_limits_t compute_time_limits(Settings const& settings, side side_to_move) {
+constexpr time_limits compute_time_limits(Settings const& settings, side side_to_move) {
     if (!settings.clock)
         return compute_fixed_time_limits(settings.move_time, settings.move_overhead);
-    time_limits_t limits = compute_clock_limits(settings, side_to_move);
+    time_limits limits = compute_clock_limits(settings, side_to_move);
     if (settings.move_time >= 0) {
         auto const fixed = compute_fixed_time_limits(settings.move_time, settings.move_overhead);
         limits = {std::min(limits.available_ms, fixed.available_ms),
@@ -171,7 +171,7 @@ class time_manager {
         return double(elapsed_ms()) >= limit;
     }
 
-    time_limits_t const& current_limits() const { return limits; }
+    time_limits const& current_limits() const { return limits; }
 
   private:
     // Sleeps the budget, counted from the start.
@@ -186,7 +186,7 @@ class time_manager {
     static constexpr unsigned clock_read_interval = 256;
 
     clock::time_point start;
-    time_limits_t limits;
+    time_limits limits;
     bool on_clock;
     mutable unsigned questions_since_clock_read = 0;
     std::condition_variable wakeup;

@@ -37,6 +37,14 @@ namespace varnel {
 
 enum cache_bound : std::uint8_t { exact = 0, lower = 1, upper = 2 };
 
+// Whether a value with its bound settles a node with the window (alpha, beta): an exact value
+// always, a lower bound at or above beta, an upper bound at or below alpha. The tree search, the
+// quiescence search and the tablebase probes all answer a node by this one rule.
+constexpr bool bound_settles(std::uint8_t bound, int value, int alpha, int beta) {
+    return bound == exact || (bound == lower && value >= beta) ||
+           (bound == upper && value <= alpha);
+}
+
 // One entry; a value-initialised entry is all zeros. The generation is that of the search that
 // stored it, modulo 64.
 struct cache_entry {

@@ -8,7 +8,7 @@
 namespace varnel::engine {
 
 // Fitted by morvath-wdlfit (README, "Tuning").
-wdl_coefficients_t const wdl_coefficients{
+wdl_cubics const wdl_coefficients{
     {-39.770, 89.482, -126.999, 225.895},
     {13.440, -18.300, 39.298, 175.947},
 };
@@ -20,7 +20,7 @@ int wdl_material(chessboard const& board) {
     return count(pawn) + 3 * (count(knight) + count(bishop)) + 5 * count(rook) + 9 * count(queen);
 }
 
-win_loss_chances_t wdl_chances(int score, int material, wdl_coefficients_t const& c) {
+win_loss_chances wdl_chances(int score, int material, wdl_cubics const& c) {
     double const m = wdl_material_scale(material);
     auto const cubic = [m](std::array<double, 4> const& k) {
         return ((k[0] * m + k[1]) * m + k[2]) * m + k[3];
@@ -31,9 +31,9 @@ win_loss_chances_t wdl_chances(int score, int material, wdl_coefficients_t const
     return {1.0 / (1.0 + std::exp((a - s) / b)), 1.0 / (1.0 + std::exp((a + s) / b))};
 }
 
-wdl_t wdl_of_score(int score, int material) {
+wdl_per_mille wdl_of_score(int score, int material) {
     if (is_mate_score(score) || is_tablebase_score(score))
-        return score > 0 ? wdl_t{1000, 0, 0} : wdl_t{0, 0, 1000};
+        return score > 0 ? wdl_per_mille{1000, 0, 0} : wdl_per_mille{0, 0, 1000};
     auto const [win, loss] = wdl_chances(score, material, wdl_coefficients);
     int const w = int(std::lround(1000.0 * win));
     int const l = std::min(int(std::lround(1000.0 * loss)), 1000 - w);

@@ -16,19 +16,19 @@
 namespace varnel::engine {
 
 // Per mille, from the side to move's view, summing to 1000.
-struct wdl_t {
+struct wdl_per_mille {
     int win = 0;
     int draw = 0;
     int loss = 0;
-    friend bool operator==(wdl_t const&, wdl_t const&) = default;
+    friend bool operator==(wdl_per_mille const&, wdl_per_mille const&) = default;
 };
 
-struct wdl_coefficients_t {
+struct wdl_cubics {
     std::array<double, 4> a; // highest power first
     std::array<double, 4> b;
 };
 
-extern wdl_coefficients_t const wdl_coefficients;
+extern wdl_cubics const wdl_coefficients;
 
 // The material count the model reads: pawns 1, knights and bishops 3, rooks 5, queens 9.
 int wdl_material(chessboard const& board);
@@ -39,16 +39,16 @@ constexpr double wdl_material_scale(int material) {
     return (m - 44) / 34.0;
 }
 
-struct win_loss_chances_t {
+struct win_loss_chances {
     double win;
     double loss;
 };
 
 // The model's chances for a centipawn score, under the given coefficients.
-win_loss_chances_t wdl_chances(int score, int material, wdl_coefficients_t const& coefficients);
+win_loss_chances wdl_chances(int score, int material, wdl_cubics const& coefficients);
 
 // The per-mille triple of a search score (search/scores.h): a mate or a tablebase win is a win,
 // being mated or a tablebase loss a loss, anything else the model's chances at that material.
-wdl_t wdl_of_score(int score, int material);
+wdl_per_mille wdl_of_score(int score, int material);
 
 } // namespace varnel::engine

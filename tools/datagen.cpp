@@ -1,7 +1,7 @@
 // Self-play data for fitting the evaluation: plays games of the engine against itself, a fixed
 // number of nodes per move, and writes each game's quiet positions with its result and scores.
 // As text (the default), one line per position: "FEN | result | score", both from White's view;
-// as binary (--format binary), one 32-byte record per position (tuning/training_record.h), the
+// as binary (--format binary), one 32-byte record per position (training/training_record.h), the
 // network trainer's input.
 //
 // Usage: morvath-datagen --games N [--nodes N] [--soft-nodes N] [--threads N] [--seed N]
@@ -18,10 +18,10 @@
 // A run with --out can be interrupted and started again with the same settings: FILE.progress
 // records the games written and the file's length after them, and a new run cuts the file back
 // to that length and goes on from the next game, up to --games in all.
-#include "number_argument.h"
+#include "arguments.h"
 #include "search/engine.h"
-#include "tuning/opening_book.h"
-#include "tuning/self_play.h"
+#include "training/opening_book.h"
+#include "training/self_play.h"
 
 #include <algorithm>
 #include <array>
@@ -54,7 +54,7 @@ struct options {
     bool binary = false;
     std::string book;
     std::string out;
-    tuning::self_play_settings play;
+    training::self_play_settings play;
 };
 
 int usage(char const* program) {
@@ -77,7 +77,7 @@ std::string settings_text(options const& o) {
 }
 
 // Where an earlier run with --out stopped: the games written and the file's length after them.
-struct progress_t {
+struct resume_point {
     std::uint64_t games = 0;
     std::uintmax_t bytes = 0;
 };
@@ -85,7 +85,7 @@ struct progress_t {
 std::string progress_path(std::string const& out) { return out + ".progress"; }
 
 // The progress an earlier run recorded, or why it cannot be gone on with.
-std::variant<progress_t, std::string> read_progress(options const& o) {
+std::variant<resume_point, std::string> read_progress(options const& o) {
     namespace fs = std::filesystem;
     std::error_code error;
     bool const have_data = fs::exists(o.out, error) && fs::file_size(o.out, error) > 0;
@@ -94,10 +94,10 @@ std::variant<progress_t, std::string> read_progress(options const& o) {
         if (have_data)
             return o.out + " has data but no " + progress_path(o.out) +
                    ": it was not written by an interrupted run; move it away";
-        return progress_t{};
+        return resume_point{};
     }
     std::string games_word, bytes_word, settings;
-    progress_t p;
+    resume_point p;
     in >> games_word >> p.games >> bytes_word >> p.bytes;
     std::getline(in >> std::ws, settings);
     if (!in.eof() && !in) return progress_path(o.out) + " cannot be read";
@@ -109,7 +109,7 @@ std::variant<progress_t, std::string> read_progress(options const& o) {
 }
 
 // Records the progress, replacing the old record in one step.
-bool write_progress(options const& o, progress_t const& p) {
+bool write_progress(options const& o, resume_point const& p) {
     std::string const path = progress_path(o.out);
     {
         std::ofstream out(path + ".new");
@@ -125,45 +125,44 @@ bool write_progress(options const& o, progress_t const& p) {
 
 int main(int argc, char** argv) {
     options o;
-    // Options come in pairs: a name and its value.
-    for (int i = 1; i < argc; i += 2) {
-        std::string_view const name = argv[i];
-        char const* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        std::uint64_t n = 0;
-        bool const numeric = read_number(value, n);
-        if (name == "--book" && value)
-            o.book = value;
-        else if (name == "--out" && value)
-            o.out = value;
-        else if (name == "--games" && numeric)
-            o.games = n;
-        else if (name == "--nodes" && numeric && n > 0)
-            o.play.nodes = n;
-        else if (name == "--threads" && numeric && n > 0 && n <= 256)
-            o.threads = unsigned(n);
-        else if (name == "--seed" && numeric)
-            o.play.seed = n;
-        else if (name == "--soft-nodes" && numeric)
-            o.play.soft_nodes = n;
-        else if (name == "--random-plies" && numeric && n <= 100)
-            o.play.random_plies = unsigned(n);
-        else if (name == "--extra-random-plies" && numeric && n <= 1)
-            o.play.extra_random_plies = unsigned(n);
-        else if (name == "--opening-margin" && numeric && n <= 100000)
-            o.play.opening_margin = int(n);
-        else if (name == "--format" && value && (value == std::string_view("text") ||
-                                                  value == std::string_view("binary")))
-            o.binary = value == std::string_view("binary");
-        else if (name == "--hash" && numeric && n > 0 && n <= 4096)
-            o.hash_mb = int(n);
-        else
-            return usage(argv[0]);
-    }
-    if (o.games == 0) return usage(argv[0]);
+    bool const understood =
+        tools::read_option_pairs(argc, argv, [&o](std::string_view name, char const* value) {
+            std::uint64_t n = 0;
+            bool const numeric = read_number(value, n);
+            if (name == "--book")
+                o.book = value;
+            else if (name == "--out")
+                o.out = value;
+            else if (name == "--games" && numeric)
+                o.games = n;
+            else if (name == "--nodes" && numeric && n > 0)
+                o.play.nodes = n;
+            else if (name == "--threads" && numeric && n > 0 && n <= 256)
+                o.threads = unsigned(n);
+            else if (name == "--seed" && numeric)
+                o.play.seed = n;
+            else if (name == "--soft-nodes" && numeric)
+                o.play.soft_nodes = n;
+            else if (name == "--random-plies" && numeric && n <= 100)
+                o.play.random_plies = unsigned(n);
+            else if (name == "--extra-random-plies" && numeric && n <= 1)
+                o.play.extra_random_plies = unsigned(n);
+            else if (name == "--opening-margin" && numeric && n <= 100000)
+                o.play.opening_margin = int(n);
+            else if (name == "--format" &&
+                     (value == std::string_view("text") || value == std::string_view("binary")))
+                o.binary = value == std::string_view("binary");
+            else if (name == "--hash" && numeric && n > 0 && n <= 4096)
+                o.hash_mb = int(n);
+            else
+                return false;
+            return true;
+        });
+    if (!understood || o.games == 0) return usage(argv[0]);
 
     std::vector<chessboard> book;
     if (!o.book.empty()) {
-        auto read = tuning::read_book(o.book);
+        auto read = training::read_book(o.book);
         if (auto const* why = std::get_if<std::string>(&read)) {
             std::fprintf(stderr, "%s\n", why->c_str());
             return 1;
@@ -174,7 +173,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--format binary needs --out FILE\n");
         return 2;
     }
-    progress_t progress;
+    resume_point progress;
     std::ofstream file;
     if (!o.out.empty()) {
         auto const earlier = read_progress(o);
@@ -182,7 +181,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", why->c_str());
             return 1;
         }
-        progress = std::get<progress_t>(earlier);
+        progress = std::get<resume_point>(earlier);
         std::error_code error;
         if (std::filesystem::exists(o.out, error))
             std::filesystem::resize_file(o.out, progress.bytes, error);
@@ -215,13 +214,13 @@ int main(int argc, char** argv) {
         for (std::uint64_t index; (index = next.fetch_add(1)) < o.games;) {
             std::optional<chessboard> opening;
             if (!book.empty()) opening = book[index % book.size()];
-            auto const game = tuning::play_game(*engine, o.play, index, opening);
+            auto const game = training::play_game(*engine, o.play, index, opening);
             std::string text;
             for (auto const& p : game.positions) {
                 if (o.binary)
                     text.append(reinterpret_cast<char const*>(p.record.data()), p.record.size());
                 else
-                    text += tuning::data_line(p, game.result_white) + '\n';
+                    text += training::data_line(p, game.result_white) + '\n';
             }
             std::lock_guard lock(mutex);
             ++outcomes[game.result_white > 0.75 ? 0 : game.result_white < 0.25 ? 2 : 1];
@@ -251,7 +250,7 @@ int main(int argc, char** argv) {
         }
         if (found) {
             out << text;
-            positions += o.binary ? text.size() / tuning::training_record_size
+            positions += o.binary ? text.size() / training::training_record_size
                                   : std::uint64_t(std::count(text.begin(), text.end(), '\n'));
             ++written;
             if (!o.out.empty()) {

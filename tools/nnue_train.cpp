@@ -1,5 +1,5 @@
 // Trains the evaluation network (eval/network_file.h) on files of 32-byte training records
-// (tuning/training_record.h, written by morvath-datagen --format binary).
+// (training/training_record.h, written by morvath-datagen --format binary).
 //
 // Usage:
 //   morvath-nnue-train --data FILE [--data FILE ...] [--hidden N] [--epochs N] [--epoch-size N]
@@ -15,7 +15,7 @@
 //       (the float state --resume goes on from, up to --epochs in all). A resumed run reads the
 //       positions an uninterrupted one would have when the data, --epoch-size and --batch are the
 //       same; the hidden size and the seed come from the checkpoint. --mirror trains on every
-//       training position twice, as it is and turned left to right (tuning/training_record.h);
+//       training position twice, as it is and turned left to right (training/training_record.h);
 //       with mirrored inputs both give the same inputs, so it is ignored. The learning rate
 //       schedule "step" multiplies the rate by 0.1 from --drop-epoch on (by default over the last
 //       quarter of the epochs), "cosine" takes it from --lr at the first epoch to --final-lr
@@ -27,10 +27,10 @@
 //       Prints the positions per second of training steps (gradient and optimiser), on FILE's
 //       positions or on positions a few random moves from the start (31 pieces on average).
 #include "board/fen.h"
-#include "eval/evaluation.h"
-#include "number_argument.h"
-#include "tuning/network_data.h"
-#include "tuning/network_training.h"
+#include "eval/active_network.h"
+#include "arguments.h"
+#include "training/network_data.h"
+#include "training/network_training.h"
 
 #include <algorithm>
 #include <chrono>
@@ -79,7 +79,7 @@ struct options {
     bool bench = false;
     bool mirror = false;
     std::uint64_t bench_batches = 20;
-    tuning::network_training_settings training;
+    training::network_training_settings settings;
 };
 
 bool read_fraction(char const* text, double low, double high, double& value) {
@@ -91,7 +91,7 @@ bool read_fraction(char const* text, double low, double high, double& value) {
 // Reads the arguments; an error message when they are wrong.
 std::optional<std::string> read_options(int argc, char** argv, options& o) {
     auto const default_threads = std::max(1u, std::thread::hardware_concurrency());
-    o.training.threads = default_threads;
+    o.settings.threads = default_threads;
     for (int i = 1; i < argc; ++i) {
         std::string_view const name = argv[i];
         if (name == "--bench") {
@@ -117,54 +117,54 @@ std::optional<std::string> read_options(int argc, char** argv, options& o) {
             o.resume = value;
         else if (name == "--hidden") {
             ok = read_number(value, n) &&
-                 tuning::network_hidden_allowed(int(std::min<std::uint64_t>(n, 1 << 20)));
+                 training::network_hidden_allowed(int(std::min<std::uint64_t>(n, 1 << 20)));
             o.hidden = int(n);
             o.hidden_given = true;
         } else if (name == "--epochs") {
             ok = read_number(value, n) && n >= 1 && n <= 100000;
-            o.training.epochs = int(n);
+            o.settings.epochs = int(n);
         } else if (name == "--epoch-size") {
             ok = read_number(value, n);
-            o.training.epoch_size = std::size_t(n);
+            o.settings.epoch_size = std::size_t(n);
         } else if (name == "--batch") {
             ok = read_number(value, n) && n >= 1 && n <= (1u << 24);
-            o.training.batch = std::size_t(n);
+            o.settings.batch = std::size_t(n);
         } else if (name == "--batches") {
             ok = read_number(value, n) && n >= 1;
             o.bench_batches = n;
         } else if (name == "--drop-epoch") {
             ok = read_number(value, n) && n <= 100000;
-            o.training.drop_epoch = int(n);
+            o.settings.drop_epoch = int(n);
         } else if (name == "--threads") {
             ok = read_number(value, n) && n >= 1 && n <= 256;
-            o.training.threads = unsigned(n);
+            o.settings.threads = unsigned(n);
         } else if (name == "--seed") {
             ok = read_number(value, n);
             o.seed = n;
             o.seed_given = true;
         } else if (name == "--lr") {
             ok = read_fraction(value, 1e-9, 1, x);
-            o.training.learning_rate = float(x);
+            o.settings.learning_rate = float(x);
         } else if (name == "--final-lr") {
             ok = read_fraction(value, 0, 1, x);
-            o.training.final_learning_rate = float(x);
+            o.settings.final_learning_rate = float(x);
         } else if (name == "--schedule") {
             std::string_view const v = value;
             ok = v == "step" || v == "cosine";
-            o.training.schedule =
-                v == "cosine" ? tuning::rate_schedule::cosine : tuning::rate_schedule::step;
+            o.settings.schedule =
+                v == "cosine" ? training::rate_schedule::cosine : training::rate_schedule::step;
         } else if (name == "--lambda") {
             ok = read_fraction(value, 0, 1, x);
-            o.training.lambda = float(x);
+            o.settings.lambda = float(x);
         } else if (name == "--final-lambda") {
             ok = read_fraction(value, 0, 1, x);
-            o.training.final_lambda = float(x);
+            o.settings.final_lambda = float(x);
         } else if (name == "--held-out-lambda") {
             ok = read_fraction(value, 0, 1, x);
-            o.training.held_out_lambda = float(x);
+            o.settings.held_out_lambda = float(x);
         } else if (name == "--weight-decay") {
             ok = read_fraction(value, 0, 1, x);
-            o.training.weight_decay = float(x);
+            o.settings.weight_decay = float(x);
         } else if (name == "--hold-out") {
             ok = read_fraction(value, 0, 0.5, x);
             o.hold_out = x;
@@ -175,16 +175,16 @@ std::optional<std::string> read_options(int argc, char** argv, options& o) {
     return std::nullopt;
 }
 
-std::optional<std::vector<tuning::training_record>>
+std::optional<std::vector<training::training_record>>
 load_all(std::vector<std::string> const& files) {
-    std::vector<tuning::training_record> records;
+    std::vector<training::training_record> records;
     for (auto const& path : files) {
-        auto loaded = tuning::load_training_records(path);
+        auto loaded = training::load_training_records(path);
         if (auto const* reason = std::get_if<std::string>(&loaded)) {
             std::fprintf(stderr, "%s\n", reason->c_str());
             return std::nullopt;
         }
-        auto& l = std::get<tuning::loaded_records>(loaded);
+        auto& l = std::get<training::loaded_records>(loaded);
         std::fprintf(stderr, "%s: %zu positions", path.c_str(), l.records.size());
         if (l.dropped) std::fprintf(stderr, ", %zu unreadable records left out", l.dropped);
         std::fprintf(stderr, "\n");
@@ -193,12 +193,12 @@ load_all(std::vector<std::string> const& files) {
     return records;
 }
 
-// Positions a few random moves from the start, scored by the engine's own evaluation, for the
+// Positions a few random moves from the start, scored by the engine's own network, for the
 // benchmark: about 31 pieces each, the most inputs a position lights, so the slowest case.
-std::vector<tuning::training_record> sample_records(std::size_t count) {
-    auto const params = eval::make_evaluation_parameters();
+std::vector<training::training_record> sample_records(std::size_t count) {
+    eval::network_accumulators network(eval::active_network());
     std::mt19937_64 rng(7);
-    std::vector<tuning::training_record> records;
+    std::vector<training::training_record> records;
     records.reserve(count);
     while (records.size() < count) {
         chessboard board;
@@ -209,15 +209,15 @@ std::vector<tuning::training_record> sample_records(std::size_t count) {
             if (moves.empty()) break;
             board.do_move(moves[std::size_t(rng() % moves.size())]);
         }
-        int const own = eval::default_evaluation<int>(board, params);
+        int const own = network.evaluate(board);
         int const white_view = board.side_to_move == white ? own : -own;
-        records.push_back(tuning::encode_record(board, white_view, std::uint8_t(rng() % 3), 1));
+        records.push_back(training::encode_record(board, white_view, std::uint8_t(rng() % 3), 1));
     }
     return records;
 }
 
 int bench(options const& o) {
-    std::vector<tuning::training_record> records;
+    std::vector<training::training_record> records;
     if (o.data.empty())
         records = sample_records(65536);
     else if (auto loaded = load_all(o.data))
@@ -226,22 +226,22 @@ int bench(options const& o) {
         return 1;
     if (records.empty()) return 1;
     double pieces = 0;
-    for (auto const& r : records) pieces += tuning::features_of(r).count;
+    for (auto const& r : records) pieces += training::features_of(r).count;
 
-    auto const& s = o.training;
-    tuning::training_state state = tuning::start_training(o.hidden, o.seed);
-    tuning::gradient_workspace workspace(o.hidden, s.threads);
+    auto const& s = o.settings;
+    training::training_state state = training::start_training(o.hidden, o.seed);
+    training::gradient_workspace workspace(o.hidden, s.threads);
     std::uint64_t const warm_up = 2;
     std::clock_t cpu_start = 0;
     double gradient_seconds = 0, optimiser_seconds = 0;
     std::size_t positions = 0;
     for (std::uint64_t b = 0; b < warm_up + o.bench_batches; ++b) {
-        auto const order = tuning::epoch_positions(records.size(), s.batch, o.seed, int(b));
+        auto const order = training::epoch_positions(records.size(), s.batch, o.seed, int(b));
         if (b == warm_up) cpu_start = std::clock();
         auto const t0 = clock_type::now();
-        tuning::batch_gradient(state.model, records, order, s.lambda, workspace);
+        training::batch_gradient(state.model, records, order, s.lambda, workspace);
         auto const t1 = clock_type::now();
-        tuning::adamw_step(state, workspace.gradients[0], s.learning_rate, s);
+        training::adamw_step(state, workspace.gradients[0], s.learning_rate, s);
         auto const t2 = clock_type::now();
         if (b < warm_up) continue;
         gradient_seconds += std::chrono::duration<double>(t1 - t0).count();
@@ -296,14 +296,14 @@ void keep_rows_up_to(std::string const& path, int epochs_done) {
 }
 
 int train(options const& o) {
-    tuning::training_state state;
+    training::training_state state;
     if (!o.resume.empty()) {
-        auto loaded = tuning::load_checkpoint(o.resume);
+        auto loaded = training::load_checkpoint(o.resume);
         if (auto const* reason = std::get_if<std::string>(&loaded)) {
             std::fprintf(stderr, "%s: %s\n", o.resume.c_str(), reason->c_str());
             return 1;
         }
-        state = std::move(std::get<tuning::training_state>(loaded));
+        state = std::move(std::get<training::training_state>(loaded));
         if (o.hidden_given && o.hidden != state.model.hidden)
             std::fprintf(stderr, "the checkpoint has %d neurons: --hidden ignored\n",
                          state.model.hidden);
@@ -313,24 +313,24 @@ int train(options const& o) {
         std::fprintf(stderr, "resuming after epoch %d (%llu steps)\n", state.epochs_done,
                      static_cast<unsigned long long>(state.steps));
     } else
-        state = tuning::start_training(o.hidden, o.seed);
+        state = training::start_training(o.hidden, o.seed);
 
     auto records = load_all(o.data);
     if (!records) return 1;
     auto const held = std::size_t(double(records->size()) * o.hold_out);
-    std::span<tuning::training_record const> const all(*records);
-    std::span<tuning::training_record const> train_part = all.first(all.size() - held);
+    std::span<training::training_record const> const all(*records);
+    std::span<training::training_record const> train_part = all.first(all.size() - held);
     auto const held_out = all.last(held);
     // The mirrored positions join the training part only: the held-out loss stays a measure on
     // games the net has not seen in any form.
-    std::vector<tuning::training_record> with_mirrored;
+    std::vector<training::training_record> with_mirrored;
     if (o.mirror && eval::network_mirrored)
         std::fprintf(stderr, "--mirror ignored: the inputs are mirrored, a position and its "
                              "mirror image light the same ones\n");
     if (o.mirror && !eval::network_mirrored) {
         with_mirrored.reserve(2 * train_part.size());
         with_mirrored.assign(train_part.begin(), train_part.end());
-        for (auto const& r : train_part) with_mirrored.push_back(tuning::mirrored_record(r));
+        for (auto const& r : train_part) with_mirrored.push_back(training::mirrored_record(r));
         train_part = with_mirrored;
     }
     if (train_part.empty()) {
@@ -342,7 +342,7 @@ int train(options const& o) {
                  "output buckets, %u threads\n",
                  train_part.size(), held_out.size(), eval::network_king_buckets,
                  eval::network_mirrored ? " mirrored" : "", state.model.hidden,
-                 eval::network_output_buckets, o.training.threads);
+                 eval::network_output_buckets, o.settings.threads);
     if (state.model.hidden != eval::network_hidden)
         std::fprintf(stderr, "note: the engine of this build loads hidden %d only\n",
                      eval::network_hidden);
@@ -369,11 +369,11 @@ int train(options const& o) {
 
     progress_bar bar;
     bool failed = false;
-    tuning::training_callbacks callbacks;
+    training::training_callbacks callbacks;
     callbacks.progress = [&bar](std::size_t done, std::size_t total) { bar.show(done, total); };
-    callbacks.epoch_done = [&](tuning::epoch_report const& r, tuning::training_state const& s) {
+    callbacks.epoch_done = [&](training::epoch_report const& r, training::training_state const& s) {
         std::printf("epoch %d/%d train %.6f held-out %.6f lr %g lambda %.3f %.1f s\n", r.epoch,
-                    o.training.epochs, r.train_loss, r.held_out_loss, double(r.learning_rate),
+                    o.settings.epochs, r.train_loss, r.held_out_loss, double(r.learning_rate),
                     double(r.lambda), r.seconds);
         std::fflush(stdout);
         if (csv.is_open()) {
@@ -383,8 +383,8 @@ int train(options const& o) {
         }
         if (!o.out_dir.empty()) {
             std::string const base = o.out_dir + "/epoch-" + std::to_string(r.epoch);
-            if (!eval::save_network(base + ".mvnn", tuning::quantise(s.model)) ||
-                !tuning::save_checkpoint(base + ".ckpt", s)) {
+            if (!eval::save_network(base + ".mvnn", training::quantise(s.model)) ||
+                !training::save_checkpoint(base + ".ckpt", s)) {
                 std::fprintf(stderr, "cannot write %s\n", base.c_str());
                 failed = true;
                 return false;
@@ -393,9 +393,9 @@ int train(options const& o) {
         bar = progress_bar{};
         return true;
     };
-    if (state.epochs_done >= o.training.epochs)
+    if (state.epochs_done >= o.settings.epochs)
         std::fprintf(stderr, "the checkpoint has done %d epochs already\n", state.epochs_done);
-    tuning::train_network(state, train_part, held_out, o.training, callbacks);
+    training::train_network(state, train_part, held_out, o.settings, callbacks);
     return failed ? 1 : 0;
 }
 

@@ -11,6 +11,7 @@
 // held-out positions in bins of score, the mean score the model predicts against the one the games
 // reached, under the fitted and under the engine's current coefficients. --fixture writes every
 // Nth held-out position as "score material result" (side to move's view) for the tests.
+#include "arguments.h"
 #include "board/fen.h"
 #include "search/wdl_model.h"
 
@@ -27,7 +28,7 @@
 namespace {
 
 using namespace varnel;
-using engine::wdl_coefficients_t;
+using engine::wdl_cubics;
 
 struct sample {
     int score;    // centipawns, side to move's view
@@ -64,7 +65,7 @@ bool read_samples(std::string const& path, std::vector<sample>& out) {
     return true;
 }
 
-double log_likelihood(std::vector<sample> const& samples, wdl_coefficients_t const& c) {
+double log_likelihood(std::vector<sample> const& samples, wdl_cubics const& c) {
     double total = 0;
     for (auto const& s : samples) {
         auto const [w, l] = engine::wdl_chances(s.score, s.material, c);
@@ -75,7 +76,7 @@ double log_likelihood(std::vector<sample> const& samples, wdl_coefficients_t con
 }
 
 // The mean log-likelihood's gradient by the eight coefficients (a's four, then b's).
-std::array<double, 8> gradient(std::vector<sample> const& samples, wdl_coefficients_t const& c) {
+std::array<double, 8> gradient(std::vector<sample> const& samples, wdl_cubics const& c) {
     std::array<double, 8> g{};
     for (auto const& s : samples) {
         double const m = engine::wdl_material_scale(s.material);
@@ -114,8 +115,8 @@ std::array<double, 8> gradient(std::vector<sample> const& samples, wdl_coefficie
     return g;
 }
 
-wdl_coefficients_t fit(std::vector<sample> const& samples, int steps) {
-    wdl_coefficients_t c{{0, 0, 0, 150}, {0, 0, 0, 100}};
+wdl_cubics fit(std::vector<sample> const& samples, int steps) {
+    wdl_cubics c{{0, 0, 0, 150}, {0, 0, 0, 100}};
     std::array<double, 8> m{}, v{};
     double const rate0 = 4.0, beta1 = 0.9, beta2 = 0.999;
     for (int t = 1; t <= steps; ++t) {
@@ -136,7 +137,7 @@ wdl_coefficients_t fit(std::vector<sample> const& samples, int steps) {
     return c;
 }
 
-void print_calibration(std::vector<sample> const& held_out, wdl_coefficients_t const& c,
+void print_calibration(std::vector<sample> const& held_out, wdl_cubics const& c,
                        char const* title) {
     std::array<int, 9> const edges{-600, -300, -150, -75, -25, 25, 75, 150, 300};
     struct bin {
@@ -180,8 +181,8 @@ void print_calibration(std::vector<sample> const& held_out, wdl_coefficients_t c
     }
 }
 
-void print_coefficients(wdl_coefficients_t const& c) {
-    std::printf("wdl_coefficients_t const wdl_coefficients{\n    {%.3f, %.3f, %.3f, %.3f},\n"
+void print_coefficients(wdl_cubics const& c) {
+    std::printf("wdl_cubics const wdl_coefficients{\n    {%.3f, %.3f, %.3f, %.3f},\n"
                 "    {%.3f, %.3f, %.3f, %.3f},\n};\n",
                 c.a[0], c.a[1], c.a[2], c.a[3], c.b[0], c.b[1], c.b[2], c.b[3]);
 }
@@ -194,25 +195,24 @@ int main(int argc, char** argv) {
     int steps = 1500;
     std::string fixture;
     long fixture_every = 10;
-    // Options come in pairs: a name and its value.
-    for (int i = 1; i < argc; i += 2) {
-        std::string const arg = argv[i];
-        if (i + 1 >= argc) return usage(argv[0]);
-        char const* value = argv[i + 1];
-        if (arg == "--data")
-            files.push_back(value);
-        else if (arg == "--holdout")
-            holdout = std::atof(value);
-        else if (arg == "--steps")
-            steps = std::atoi(value);
-        else if (arg == "--fixture")
-            fixture = value;
-        else if (arg == "--fixture-every")
-            fixture_every = std::atol(value);
-        else
-            return usage(argv[0]);
-    }
-    if (files.empty() || holdout <= 0 || holdout >= 100 || steps <= 0 || fixture_every <= 0)
+    bool const understood =
+        varnel::tools::read_option_pairs(argc, argv, [&](std::string_view name, char const* value) {
+            if (name == "--data")
+                files.push_back(value);
+            else if (name == "--holdout")
+                holdout = std::atof(value);
+            else if (name == "--steps")
+                steps = std::atoi(value);
+            else if (name == "--fixture")
+                fixture = value;
+            else if (name == "--fixture-every")
+                fixture_every = std::atol(value);
+            else
+                return false;
+            return true;
+        });
+    if (!understood || files.empty() || holdout <= 0 || holdout >= 100 || steps <= 0 ||
+        fixture_every <= 0)
         return usage(argv[0]);
 
     std::vector<sample> samples;

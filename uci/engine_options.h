@@ -48,7 +48,7 @@ auto hold_output(IO const& io) {
 
 template <class IO>
 void load_tablebases(std::string const& path, IO const& io) {
-    syzygy::load_report_t report;
+    syzygy::load_report report;
     {
         [[maybe_unused]] auto const held = hold_output(io);
         report = syzygy::load(path);

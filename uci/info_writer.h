@@ -14,12 +14,12 @@ namespace varnel::uci {
 
 // " score cp 25" or " score mate 3": mates in moves, as the protocol counts them. A mate found
 // at ply p is a mate in (p + 1) / 2 moves; being mated at ply p is mate -(p / 2).
-struct score_text_t {
+struct uci_score {
     char const* kind;
     long long value;
 };
 
-constexpr score_text_t score_text(int score) {
+constexpr uci_score score_text(int score) {
     if (!is_mate_score(score)) return {"cp ", score};
     if (score > 0) return {"mate ", (mate_score - score + 1) / 2};
     return {"mate ", -((mate_score + score) / 2)};
@@ -40,7 +40,7 @@ class info_writer final : public engine::search_sink {
     info_writer(IO output, std::atomic<debug_setting> const* debug)
         : io(output), debug_state(debug) {}
 
-    void depth_done(engine::depth_report_t const& r) override {
+    void depth_done(engine::depth_report const& r) override {
         auto const [kind, value] = score_text(r.score);
         // A search of one line leaves the number out, so such output reads as it always has.
         std::string const number =
@@ -67,7 +67,7 @@ class info_writer final : public engine::search_sink {
             io.write_line("info string ", "eval ", score, " failed ", low ? "low" : "high");
     }
 
-    void iteration_statistics(engine::search_statistics_t const& s) override {
+    void iteration_statistics(engine::search_statistics const& s) override {
         if (!debugging()) return;
         io.write_line("info string ", "number of cache hits: ", s.cache_hits);
         io.write_line("info string ", "number of quiescent nodes: ", s.quiescent_nodes);

@@ -7,7 +7,7 @@
 // search runs.
 //
 // A stop ends every search that was running or queued before it, whatever comes after it: each
-// search job keeps the stop count it was queued under (see engine::stop_request_t).
+// search job keeps the stop count it was queued under (see engine::stop_request).
 //
 // The options come from a table (uci/option_table.h; the engine's is uci/engine_options.h), which
 // "uci" lists and "setoption" applies.
@@ -30,7 +30,7 @@
 #include "uci/option_table.h"
 #include "uci/position_setup.h"
 #include "uci/tunable_options.h"
-#include "vask/locked_queue.h"
+#include "dorn/locked_queue.h"
 
 #include <atomic>
 #include <cstdio>
@@ -296,9 +296,8 @@ class wrapper {
         std::uint64_t const issued_at = stops.load();
         newest_search_issued_at = issued_at;
         searches_in_flight.fetch_add(1);
-        queue_job([this, settings, issued_at, plays_on, names_ponder_move,
-                   abandoned]() mutable {
-            engine::stop_request_t const stop{&stops, issued_at};
+        queue_job([this, settings, issued_at, plays_on, names_ponder_move, abandoned]() mutable {
+            engine::stop_request const stop{&stops, issued_at};
             move best = 0;
             move reply = 0;
             bool has_position = false;
@@ -312,7 +311,7 @@ class wrapper {
                     // the interface an answer: any legal move beats a lost game on time.
                     try {
                         best = engine.search(
-                            engine::control_t{stop, &reports, plays_on ? &pondering : nullptr},
+                            engine::go_control{stop, &reports, plays_on ? &pondering : nullptr},
                             settings);
                         if (names_ponder_move) reply = engine.ponder_move(best);
                     } catch (std::exception const& failure) {
@@ -403,7 +402,7 @@ class wrapper {
     // or game does not). A perft also ends when the adapter goes ("quit", the end of the input).
     std::atomic<std::uint64_t> bench_stops{0};
     std::atomic<bool> quitting{false};
-    vask::locked_queue<std::function<bool()>> jobs;
+    dorn::locked_queue<std::function<bool()>> jobs;
     std::atomic<debug_setting> debug_state{debug_setting::off};
     // Whether the last "go" was "go ponder", until a "ponderhit" ends it.
     std::atomic<bool> pondering{false};

@@ -1,0 +1,69 @@
+#include "search/deepening.h"
+
+#include <gtest/gtest.h>
+
+namespace varnel::engine {
+namespace {
+
+TEST(Aspiration, FirstWindowIsNarrowExceptAroundProvenResults) {
+    auto const a = first_window(37);
+    EXPECT_EQ(a.window.alpha, 17);
+    EXPECT_EQ(a.window.beta, 57);
+    for (int s : {mate_score - 7, 7 - mate_score, tablebase_win - 3, 3 - tablebase_win}) {
+        auto const wide = first_window(s);
+        EXPECT_EQ(wide.window.alpha, -full_window) << s;
+        EXPECT_EQ(wide.window.beta, full_window) << s;
+    }
+}
+
+// Each failure widens the window by half again, towards the value found; a failure low draws
+// the upper edge in to the old middle; a mate, or a half-width past 1000, opens that side.
+TEST(Aspiration, FailuresMoveAndWidenTheWindowGradually) {
+    struct row {
+        char const* what;
+        aspiration_window before;
+        int value;
+        aspiration_window after;
+    };
+    int const open = full_window;
+    row const rows[] = {
+        {"high", {{-20, 20}, 20}, 20, {{-20, 50}, 30}},
+        {"high, far out", {{-20, 20}, 20}, 400, {{-20, 430}, 30}},
+        {"low", {{-20, 20}, 20}, -25, {{-55, 0}, 30}},
+        {"low again", {{-55, 0}, 30}, -60, {{-105, -27}, 45}},
+        {"to a mate", {{-20, 20}, 20}, mate_score - 9, {{-20, open}, 30}},
+        {"to being mated", {{-20, 20}, 20}, 9 - mate_score, {{-open, 0}, 30}},
+        {"to a tablebase win", {{-20, 20}, 20}, tablebase_win - 9, {{-20, open}, 30}},
+        {"past the limit", {{-500, 500}, 700}, 600, {{-500, open}, 1050}},
+        {"past the limit, low", {{-500, 500}, 700}, -600, {{-open, 0}, 1050}},
+    };
+    for (auto const& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto const a = widen(r.before, r.value);
+        EXPECT_EQ(a.window.alpha, r.after.window.alpha);
+        EXPECT_EQ(a.window.beta, r.after.window.beta);
+        EXPECT_EQ(a.delta, r.after.delta);
+    }
+}
+
+// A search that keeps failing in one direction reaches the full window in a bounded number of
+// steps, whatever the values.
+TEST(Aspiration, RepeatedFailuresOpenTheWindow) {
+    aspiration_window a = first_window(0);
+    int steps = 0;
+    while (a.window.beta != full_window && steps < 100) {
+        a = widen(a, a.window.beta);
+        ++steps;
+    }
+    EXPECT_LT(steps, 12);
+    a = first_window(0);
+    steps = 0;
+    while (a.window.alpha != -full_window && steps < 100) {
+        a = widen(a, a.window.alpha);
+        ++steps;
+    }
+    EXPECT_LT(steps, 12);
+}
+
+} // namespace
+} // namespace varnel::engine
