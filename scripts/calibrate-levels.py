@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Checks the strength levels against Stockfish's: for each UCI_Elo asked, a match of the engine
 with UCI_LimitStrength against Stockfish limited to the same UCI_Elo (Stockfish's scale is the one
-the levels are calibrated on), through scripts/sprt.sh with fastchess. Prints the table the README's
-"Strength levels" shows (level asked, games, won / lost / drawn, score, Elo difference with its 95%
-error bar, the rating measured), writes it as CSV, and draws the rating measured against the one
-asked, with error bars, into a PNG (gnuplot). Run it again after every change of strength.
+the levels are calibrated on), through scripts/sprt.sh with fastchess. Prints the table that
+"Strength levels" in docs/protocol.md shows (level asked, games, won / lost / drawn, score, Elo
+difference with its 95% error bar, the rating measured), writes it as CSV, and draws the rating
+measured against the one asked, with error bars, into a PNG (gnuplot). Run it again after every
+change of strength.
 
   python3 scripts/calibrate-levels.py ENGINE [--levels 1400,1800,2200] [--games 100]
       [--tc 10+0.1] [--stockfish /usr/games/stockfish] [--concurrency N] [--out DIR]

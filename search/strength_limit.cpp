@@ -12,7 +12,7 @@ namespace {
 
 // The calibration: ratings and the skills that play at them, rating ascending; between rows the
 // skill is interpolated linearly. From games at 10 s + 0.1 s against Stockfish's own levels (see
-// the README's "Strength levels"): from skill 0.5 up a line fitted to the matches there (the
+// "Strength levels" in docs/protocol.md): from skill 0.5 up a line fitted to the matches there (the
 // rating grows by about 1500 per unit of skill), below it the matches themselves.
 constexpr std::array<std::pair<int, double>, 4> measured_levels{{
     {840, 0.0},

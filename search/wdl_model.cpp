@@ -7,7 +7,7 @@
 
 namespace varnel::engine {
 
-// Fitted by morvath-wdlfit (README, "Tuning").
+// Fitted by morvath-wdlfit (docs/training.md, "Winning chances").
 wdl_cubics const wdl_coefficients{
     {-39.770, 89.482, -126.999, 225.895},
     {13.440, -18.300, 39.298, 175.947},

@@ -8,7 +8,7 @@
 // counts pawns 1, knights and bishops 3, rooks 5 and queens 9 for both sides, clamped to [10, 78]
 // (so x runs from -1 to 1): the same score wins more often with little material left than with
 // much. The coefficients are
-// fitted to self-play games by `morvath-wdlfit` (see the README's "Tuning").
+// fitted to self-play games by `morvath-wdlfit` (see "Winning chances" in docs/training.md).
 #include "board/chessboard.h"
 
 #include <array>
