@@ -76,6 +76,11 @@ bench_result run_bench(unsigned depth, unsigned lines, std::atomic<std::uint64_t
     std::atomic<std::uint64_t> const never{0}; // without a counter every search runs to its depth
     stop_request const stop = stops ? stop_request{stops, issued_at} : stop_request{&never, 0};
     bench_result result;
+    // The cache's memory comes fresh from the system, which hands out its pages as they are first
+    // written: the first clear below would pay for every page of it, the allocation's cost rather
+    // than the search's, and on a small bench a large share of its time. It is paid here, before
+    // the clock starts.
+    engine->forget();
     auto const start = std::chrono::steady_clock::now();
     for (auto fen : positions) {
         if ((result.stopped = stop.requested())) break;

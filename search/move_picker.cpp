@@ -59,6 +59,18 @@ std::size_t key_quiet_moves(move const* first, move const* last, std::array<move
     return n;
 }
 
+// The greatest of the distinct keys in [first, last), which is not empty. Found in two sweeps
+// without a branch on the keys, where std::max_element branches on every comparison and, with
+// keys in no order, guesses wrong about half the time: first the greatest value (the keys, below
+// 2^62, compare as signed numbers, which vector units compare several at a time), then where it
+// stands.
+std::uint64_t* greatest(std::uint64_t* first, std::uint64_t* last) {
+    std::int64_t top = 0;
+    for (std::uint64_t const* it = first; it != last; ++it)
+        top = std::max(top, std::int64_t(*it));
+    return std::find(first, last, std::uint64_t(top));
+}
+
 } // namespace
 
 move_picker::move_picker(chessboard const& position, default_search_control const& searcher,
@@ -142,7 +154,7 @@ void move_picker::settle(std::size_t i) {
     while (i >= quiets_from && quiets_from < quiets_end) {
         std::size_t const k = quiets_from - keyed_from;
         if (k < picked_one_by_one) {
-            std::swap(keys[k], *std::max_element(keys + k, keys + quiet_count));
+            std::swap(keys[k], *greatest(keys + k, keys + quiet_count));
             moves[quiets_from++] = move(keys[k]);
         } else {
             std::sort(keys + k, keys + quiet_count, std::greater<>{});
