@@ -83,6 +83,20 @@ struct continuation_history {
     void clear() { std::fill(rows.begin(), rows.end(), row{}); }
 };
 
+// Pawn history: the same kind of score per (pawn structure, piece and target square of the
+// move): which moves work with these pawns, whoever else stands where. Positions share a slot by a
+// hash of both sides' pawns (pawn_history::slot); a quiet move's ordering adds it to the others.
+struct pawn_history {
+    static constexpr std::size_t size = 1024;
+    using row = std::array<std::array<std::int16_t, 64>, 12>; // by [coloured piece][target]
+    std::vector<row> rows = std::vector<row>(size);
+
+    static std::size_t slot(std::size_t pawn_index) { return pawn_index % size; }
+    row const& at(std::size_t slot) const { return rows[slot]; }
+    row& at(std::size_t slot) { return rows[slot]; }
+    void clear() { std::fill(rows.begin(), rows.end(), row{}); }
+};
+
 // Correction history: how far the static evaluation has fallen from what the search found, by
 // side to move, learnt per feature of the position the network may misjudge alike wherever the
 // rest stands: the pawns, each side's pieces other than pawns, and the last two moves. The

@@ -53,7 +53,7 @@ std::size_t key_quiet_moves(move const* first, move const* last, std::array<move
         std::uint64_t const promotes = kind_of(m) == promotion ? 1 : 0;
         auto const history =
             std::uint64_t(control.quiet_score(board.side_to_move, board.mailbox[from], to, ply) +
-                          3 * history_limit);
+                          default_search_control::quiet_score_bound);
         keyed[n++] = promotes << 60 | history << 28 | m;
     }
     return n;

@@ -214,6 +214,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     side const us = board.side_to_move;
     bool const in_check = board.in_check();
     stack[ply].move_count = 0;
+    stack[ply].pawn_slot = pawn_history::slot(
+        correction_history::index(board.pieces(white, pawn), board.pieces(black, pawn)));
     if (ply + 2 < max_ply) stack[ply + 2].killers = {};
 
     // Step 5. The static evaluation: the network's (raw_eval), moved by the correction history

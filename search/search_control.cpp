@@ -51,6 +51,7 @@ void default_search_control::reset_for_root_search() {
 void default_search_control::clear_history() {
     history.clear();
     continuations.clear();
+    pawns.clear();
     captures.clear();
     corrections.clear();
     for (auto& c : officer_corrections) c.clear();

@@ -51,24 +51,28 @@ class default_search_control {
     // The ordering tables (search/history.h); the killers are kept per ply, in the stack below.
     quiet_history history;
     continuation_history continuations;
-    // A quiet move's ordering score at `ply`: its history and both continuation scores, of the
-    // rows of the moves played at plies ply - 1 and ply - 2.
+    // A quiet move's ordering score at `ply`: its history, both continuation scores, of the rows
+    // of the moves played at plies ply - 1 and ply - 2, and its pawn history at the ply's pawns.
+    // quiet_score's magnitude is at most this: one history_limit for each table it adds.
+    static constexpr int quiet_score_bound = 4 * history_limit;
     int quiet_score(side s, piece_type p, square to, unsigned ply) const {
         int const piece = coloured_piece(s, p);
         int const one = ply >= 1 ? stack[ply - 1].played : continuation_history::no_move;
         int const two = ply >= 2 ? stack[ply - 2].played : continuation_history::no_move;
         return history.get(s, p, to) + continuations.at(one)[piece][to] +
-               continuations.at(two)[piece][to];
+               continuations.at(two)[piece][to] + pawns.at(stack[ply].pawn_slot)[piece][to];
     }
-    // Teaches the three tables a quiet move's bonus (or malus) at `ply`.
+    // Teaches the four tables a quiet move's bonus (or malus) at `ply`.
     void reward_quiet(side s, piece_type p, square to, unsigned ply, int bonus) {
         int const piece = coloured_piece(s, p);
         history.update(s, p, to, bonus);
+        apply_history_bonus(pawns.at(stack[ply].pawn_slot)[piece][to], bonus);
         if (ply >= 1)
             apply_history_bonus(continuations.at(stack[ply - 1].played)[piece][to], bonus);
         if (ply >= 2)
             apply_history_bonus(continuations.at(stack[ply - 2].played)[piece][to], bonus);
     }
+    pawn_history pawns;
     capture_history captures;
     // A capture's ordering score: its victim's exchange value (eval/see.h), weighted, and the
     // capture history of the same piece taking the same victim on the same square. A promotion

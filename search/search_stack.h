@@ -20,6 +20,7 @@
 #include "search/history.h"
 
 #include <array>
+#include <cstddef>
 
 namespace varnel {
 
@@ -29,6 +30,8 @@ struct search_stack_entry {
     int played = continuation_history::no_move;
     // The node's corrected static evaluation (no_static_eval in check).
     int static_eval = 0;
+    // The node's slot in the pawn history (search/history.h).
+    std::size_t pawn_slot = 0;
     // The moves the node has searched so far.
     unsigned move_count = 0;
     // The two quiet moves that last cut off at this ply, the newer first.

@@ -139,6 +139,7 @@ TEST_F(ordering_test, ContinuationHistoryFollowsTheEarlierMoves) {
     control->history.update(white, rook, rook_h2, 3000);
     control->stack[2].played = knight_to_b5;
     control->reward_quiet(white, queen, queen_d3, 3, 2000); // its history and both earlier rows
+    control->pawns.clear(); // the continuation rows alone here
     std::size_t const first_quiet = 3 + 4;                   // good captures, promotions
     EXPECT_EQ(ordered(board, 3)[first_quiet], "d1d3");
     control->stack[2].played = other;
@@ -152,6 +153,23 @@ TEST_F(ordering_test, ContinuationHistoryFollowsTheEarlierMoves) {
               control->history.get(white, queen, queen_d3));
     control->clear_history();
     EXPECT_EQ(control->quiet_score(white, queen, queen_d3, 3), 0);
+}
+
+// The pawn history counts a move where it was learnt, with the same pawns, and nowhere else.
+TEST_F(ordering_test, PawnHistoryFollowsThePawns) {
+    auto const board = board_from(fixture);
+    auto const queen_d3 = move_to(legal_move(board, "d1d3"));
+    std::size_t const here = pawn_history::slot(
+        correction_history::index(board.pieces(white, pawn), board.pieces(black, pawn)));
+    std::size_t const elsewhere = (here + 1) % pawn_history::size;
+    control->stack[3].pawn_slot = here;
+    control->reward_quiet(white, queen, queen_d3, 3, 2000);
+    int const with_pawns = control->quiet_score(white, queen, queen_d3, 3);
+    control->stack[3].pawn_slot = elsewhere;
+    int const without = control->quiet_score(white, queen, queen_d3, 3);
+    EXPECT_EQ(with_pawns - without, control->pawns.at(here)[coloured_piece(white, queen)][queen_d3]);
+    EXPECT_GT(with_pawns, without);
+    EXPECT_EQ(control->pawns.at(elsewhere)[coloured_piece(white, queen)][queen_d3], 0);
 }
 
 // A capture that loses material comes after every quiet move, however good their history.
