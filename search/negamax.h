@@ -216,6 +216,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     stack[ply].move_count = 0;
     stack[ply].pawn_slot = pawn_history::slot(
         correction_history::index(board.pieces(white, pawn), board.pieces(black, pawn)));
+    stack[ply].reduction = 0;
     if (ply + 2 < max_ply) stack[ply + 2].killers = {};
 
     // Step 5. The static evaluation: the network's (raw_eval), moved by the correction history
@@ -235,6 +236,20 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     // Better than two plies ago, same side to move: the pruning below trusts such a node less.
     bool const improving = !in_check && ply >= 2 && stack[ply - 2].static_eval != no_static_eval &&
                            static_score > stack[ply - 2].static_eval;
+
+    // Hindsight: the parent reduced this node as a late move. Where the evaluations say the
+    // opponent's position did not get worse with its move, the reduction was likely too much and
+    // a ply is given back; where both sides' evaluations stand high (the position is quiet and
+    // both think well of it), a ply more is taken.
+    if (ply >= 1 && excluded == 0 && !in_check && stack[ply - 1].static_eval != no_static_eval) {
+        int const prior = stack[ply - 1].reduction;
+        int const sum = static_score + stack[ply - 1].static_eval;
+        if (prior >= p.hindsight_extension_reduction && sum <= 0)
+            ++depth;
+        else if (prior >= p.hindsight_reduction_reduction && depth >= 2 &&
+                 sum > p.hindsight_margin)
+            --depth;
+    }
 
     // Without a piece besides pawns and king, zugzwang is common: no null move, and no move is
     // pruned.
@@ -411,7 +426,9 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
             if (quiet) r -= history / p.history_reduction_divisor;
             if (losing_capture) r -= capture_history / p.capture_reduction_divisor;
             int const reduced = std::clamp(new_depth - r, 1, new_depth);
+            stack[ply].reduction = new_depth - reduced;
             score = child(-alpha - 1, -alpha, reduced, true);
+            stack[ply].reduction = 0;
             if (score > alpha && reduced < new_depth)
                 score = child(-alpha - 1, -alpha, new_depth, !cut_node);
         } else if (!pv_node || k > 1) {

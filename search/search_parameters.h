@@ -37,6 +37,12 @@
     X(null_move_depth_divisor, 3, 2, 6, 0.5)                                                       \
     X(null_move_eval_divisor, 250, 100, 500, 20)                                                   \
     X(null_move_eval_reduction_cap, 3, 0, 6, 0.5)                                                  \
+    /* Hindsight: a node its parent reduced by at least extension_reduction plies gets a ply    \
+       back when the opponent's evaluation did not fall with its move; one reduced by at least     \
+       reduction_reduction loses a ply when both evaluations sum above the margin. */              \
+    X(hindsight_extension_reduction, 3, 1, 6, 0.5)                                                 \
+    X(hindsight_reduction_reduction, 2, 1, 5, 0.5)                                                 \
+    X(hindsight_margin, 175, 50, 350, 15)                                                          \
     /* Internal iterative reduction: from this depth a node without a cache move is searched a     \
        ply shallower. */                                                                           \
     X(iir_depth, 4, 2, 8, 0.5)                                                                     \

@@ -34,6 +34,9 @@ struct search_stack_entry {
     std::size_t pawn_slot = 0;
     // The moves the node has searched so far.
     unsigned move_count = 0;
+    // The plies the late-move reduction took from the child being searched (0 when it was not
+    // reduced): the child weighs, in hindsight, whether that was right.
+    int reduction = 0;
     // The two quiet moves that last cut off at this ply, the newer first.
     std::array<move, 2> killers{};
     // The move a singular test leaves out of the node at this ply; zero for a normal node.
