@@ -137,9 +137,14 @@ struct correction_history {
     // The same for the error that remains after all features' corrections: the entry's own
     // target is what it holds plus that residual.
     void update_residual(std::size_t i, side s, int residual, int depth) {
+        table[i][s] = std::int32_t(folded_residual(table[i][s], residual, depth));
+    }
+    // An entry after a residual of a search of `depth`: it moves by the residual, weighted as
+    // update weighs the error, and stays within the limit. Every correction table's rule.
+    static int folded_residual(int entry, int residual, int depth) {
         int const weight = std::min(depth + 1, 16);
-        std::int64_t const v = std::int64_t(table[i][s]) + std::int64_t(residual) * weight;
-        table[i][s] = std::int32_t(std::clamp<std::int64_t>(v, -limit, limit));
+        std::int64_t const v = std::int64_t(entry) + std::int64_t(residual) * weight;
+        return int(std::clamp<std::int64_t>(v, -limit, limit));
     }
     void clear() { std::fill(table.begin(), table.end(), std::array<std::int32_t, 2>{}); }
 };
@@ -158,9 +163,7 @@ struct continuation_correction {
     }
     void update_residual(int before_previous, int previous, int residual, int depth) {
         auto& entry = table[std::size_t(before_previous)][std::size_t(previous)];
-        int const weight = std::min(depth + 1, 16);
-        int const v = entry + residual * weight;
-        entry = std::int16_t(std::clamp(v, -correction_history::limit, correction_history::limit));
+        entry = std::int16_t(correction_history::folded_residual(entry, residual, depth));
     }
     void clear() {
         std::fill(table.begin(), table.end(), std::array<std::int16_t, rows>{});

@@ -214,8 +214,8 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     side const us = board.side_to_move;
     bool const in_check = board.in_check();
     stack[ply].move_count = 0;
-    stack[ply].pawn_slot = pawn_history::slot(
-        correction_history::index(board.pieces(white, pawn), board.pieces(black, pawn)));
+    std::size_t const pawn_key = Control::pawn_index(board);
+    stack[ply].pawn_slot = pawn_history::slot(pawn_key);
     stack[ply].reduction = 0;
     if (ply + 2 < max_ply) stack[ply + 2].killers = {};
 
@@ -228,7 +228,7 @@ int search_node(Board& board, Control& control, int alpha, int beta, Abort abort
     typename Control::correction_slots correction_slot{};
     if (!in_check) {
         raw_eval = control.static_eval(board);
-        correction_slot = control.correction_slots_of(board, ply);
+        correction_slot = control.line_correction_slots(board, pawn_key, ply);
         static_score = control.corrected_eval(correction_slot, us, raw_eval);
         eval = refined_by_cache(static_score, has_hit, hit, cache_score);
     }

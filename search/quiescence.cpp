@@ -30,7 +30,8 @@ int default_search_control::quiescent_search(chessboard& board, alpha_beta_pruni
     int stand_pat = 0;
     if (!in_check) {
         stand_pat =
-            corrected_eval(correction_slots_of(board), board.side_to_move, static_eval(board));
+            corrected_eval(position_correction_slots(board, pawn_index(board)),
+                           board.side_to_move, static_eval(board));
         if (stand_pat >= beta) {
             if (ply > 0) store(board, stand_pat, 0, lower, 0, ply);
             return stand_pat;

@@ -51,10 +51,10 @@ class default_search_control {
     // The ordering tables (search/history.h); the killers are kept per ply, in the stack below.
     quiet_history history;
     continuation_history continuations;
-    // A quiet move's ordering score at `ply`: its history, both continuation scores, of the rows
-    // of the moves played at plies ply - 1 and ply - 2, and its pawn history at the ply's pawns.
     // quiet_score's magnitude is at most this: one history_limit for each table it adds.
     static constexpr int quiet_score_bound = 4 * history_limit;
+    // A quiet move's ordering score at `ply`: its history, both continuation scores, of the rows
+    // of the moves played at plies ply - 1 and ply - 2, and its pawn history at the ply's pawns.
     int quiet_score(side s, piece_type p, square to, unsigned ply) const {
         int const piece = coloured_piece(s, p);
         int const one = ply >= 1 ? stack[ply - 1].played : continuation_history::no_move;
@@ -106,6 +106,11 @@ class default_search_control {
     correction_history corrections;
     std::array<correction_history, 2> officer_corrections;
     continuation_correction move_corrections;
+    // The hash of both sides' pawns, which the pawn correction and the pawn history are keyed by
+    // (the latter with fewer slots): a node computes it once for both.
+    static std::size_t pawn_index(chessboard const& board) {
+        return correction_history::index(board.pieces(white, pawn), board.pieces(black, pawn));
+    }
     // A node's slots in them, read once and taught at the end. The quiescence search, whose
     // plies record no moves, reads the position's slots only (`moves` false).
     struct correction_slots {
@@ -115,18 +120,21 @@ class default_search_control {
         int previous = continuation_history::no_move;
         bool moves = false;
     };
-    correction_slots correction_slots_of(chessboard const& board) const {
+    // The position's slots, `pawn_key` being its pawn_index.
+    static correction_slots position_correction_slots(chessboard const& board,
+                                                      std::size_t pawn_key) {
         correction_slots slots;
-        slots.pawns =
-            correction_history::index(board.pieces(white, pawn), board.pieces(black, pawn));
+        slots.pawns = pawn_key;
         for (side s : {white, black})
             slots.officers[s] = correction_history::officers_index(
                 {board.pieces(s, knight), board.pieces(s, bishop), board.pieces(s, rook),
                  board.pieces(s, queen), board.pieces(s, king)});
         return slots;
     }
-    correction_slots correction_slots_of(chessboard const& board, unsigned ply) const {
-        correction_slots slots = correction_slots_of(board);
+    // The position's slots and those of the line's last two moves, at `ply`.
+    correction_slots line_correction_slots(chessboard const& board, std::size_t pawn_key,
+                                           unsigned ply) const {
+        correction_slots slots = position_correction_slots(board, pawn_key);
         slots.moves = true;
         if (ply >= 1) slots.previous = stack[ply - 1].played;
         if (ply >= 2) slots.before_previous = stack[ply - 2].played;

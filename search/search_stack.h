@@ -11,6 +11,8 @@
 //   - a singular test searches the same ply again, so it rewrites the entry's played,
 //     static_eval and move_count; the node that started the test sets its own again before it
 //     reads them;
+//   - pawn_slot and reduction are written by the node at that ply on entry (reduction also
+//     around each reduced child, and back to 0 after it), before any child reads them;
 //   - killers belong to the ply, not to one node: every node at the ply shares them, they last
 //     from one search to the next, and a node clears those of the ply two below it (its
 //     grandchildren's) before its first child;
