@@ -11,11 +11,6 @@ namespace {
 
 using namespace algorithm::detail;
 
-// The first aspiration window's half-width; each failure widens it by half again, and one past
-// aspiration_limit gives way to the full window on that side.
-constexpr int aspiration_margin = 20;
-constexpr int aspiration_limit = 1000;
-
 void best_first(std::vector<root_line>& lines) {
     std::stable_sort(lines.begin(), lines.end(),
                      [](root_line const& a, root_line const& b) { return a.score > b.score; });
@@ -23,18 +18,19 @@ void best_first(std::vector<root_line>& lines) {
 
 } // namespace
 
-aspiration_window first_window(int s) {
+aspiration_window first_window(int s, search_parameters const& p) {
+    int const margin = p.aspiration_margin;
     // Mate and tablebase scores jump too far for a window around them.
-    if (is_mate_score(s) || is_tablebase_score(s)) return {{-full_window, full_window}, aspiration_margin};
-    return {{s - aspiration_margin, s + aspiration_margin}, aspiration_margin};
+    if (is_mate_score(s) || is_tablebase_score(s)) return {{-full_window, full_window}, margin};
+    return {{s - margin, s + margin}, margin};
 }
 
-aspiration_window widen(aspiration_window a, int v) {
+aspiration_window widen(aspiration_window a, int v, search_parameters const& p) {
     auto const clamped = [](std::int64_t x) {
         return int(std::clamp<std::int64_t>(x, -full_window, full_window));
     };
-    a.delta += a.delta / 2;
-    bool const wide = a.delta > aspiration_limit || is_mate_score(v) || is_tablebase_score(v);
+    a.delta += std::max(a.delta * p.aspiration_growth_percent / 100, 1);
+    bool const wide = a.delta > p.aspiration_limit || is_mate_score(v) || is_tablebase_score(v);
     if (v <= a.window.alpha) {
         a.window.beta = clamped((std::int64_t(a.window.alpha) + a.window.beta) / 2);
         a.window.alpha = wide ? -full_window : clamped(std::int64_t(v) - a.delta);
@@ -94,7 +90,7 @@ std::vector<root_line> deepen(deepening const& search, main_thread_duties* dutie
     // The next depth of one line, or nothing when the search was stopped first.
     auto const iterate = [&](root_line const& previous, unsigned i,
                              bool first_line) -> std::optional<root_line> {
-        aspiration_window aspiration = first_window(previous.score);
+        aspiration_window aspiration = first_window(previous.score, control.parameters);
         auto& window = aspiration.window;
         if (duties) duties->window_opened(previous.score, window.alpha, window.beta);
         for (;;) {
@@ -111,7 +107,7 @@ std::vector<root_line> deepen(deepening const& search, main_thread_duties* dutie
             }
             bool const failed_low = v <= window.alpha;
             if (duties) duties->window_failed(v, failed_low, first_line);
-            aspiration = widen(aspiration, v);
+            aspiration = widen(aspiration, v, control.parameters);
             if (abort()) return std::nullopt;
         }
     };

@@ -106,14 +106,15 @@ struct aspiration_window {
     alpha_beta_pruning<int> window;
     int delta;
 };
-// The first window of a pass around the last score `s`: the full window around a mate or
-// tablebase score.
-aspiration_window first_window(int s);
-// The window after a search of `a` returned `v` outside it. The half-width grows by half; the
-// window moves to `v` on the side that failed (and after a failure low draws its upper edge in
-// to the middle of the old window); past a half-width of 1000, or at a mate or tablebase value,
-// that side opens fully.
-aspiration_window widen(aspiration_window a, int v);
+// The first window of a pass around the last score `s`, p.aspiration_margin either side: the full
+// window around a mate or tablebase score.
+aspiration_window first_window(int s, search_parameters const& p);
+// The window after a search of `a` returned `v` outside it. The half-width grows by
+// p.aspiration_growth_percent of itself (by half, by default); the window moves to `v` on the
+// side that failed (and after a failure low draws its upper edge in to the middle of the old
+// window); past a half-width of p.aspiration_limit, or at a mate or tablebase value, that side
+// opens fully.
+aspiration_window widen(aspiration_window a, int v, search_parameters const& p);
 
 } // namespace varnel::engine
 

@@ -85,7 +85,13 @@
     X(capture_victim_weight, 16, 4, 40, 2)                                                         \
     /* Quiescence: a capture that cannot bring the evaluation within this of alpha, even with the  \
        captured piece's value, is not searched. */                                                 \
-    X(quiescence_futility_margin, 200, 50, 400, 15)
+    X(quiescence_futility_margin, 200, 50, 400, 15)                                                \
+    /* Aspiration windows: a pass opens this far either side of the last score; each failure      \
+       widens the half-width by growth_percent of itself, and one past the limit opens that side  \
+       fully. */                                                                                   \
+    X(aspiration_margin, 20, 8, 50, 2)                                                             \
+    X(aspiration_growth_percent, 50, 20, 150, 8)                                                   \
+    X(aspiration_limit, 1000, 300, 3000, 100)
 
 namespace varnel {
 

@@ -5,12 +5,14 @@
 namespace varnel::engine {
 namespace {
 
+search_parameters const defaults{};
+
 TEST(Aspiration, FirstWindowIsNarrowExceptAroundProvenResults) {
-    auto const a = first_window(37);
+    auto const a = first_window(37, defaults);
     EXPECT_EQ(a.window.alpha, 17);
     EXPECT_EQ(a.window.beta, 57);
     for (int s : {mate_score - 7, 7 - mate_score, tablebase_win - 3, 3 - tablebase_win}) {
-        auto const wide = first_window(s);
+        auto const wide = first_window(s, defaults);
         EXPECT_EQ(wide.window.alpha, -full_window) << s;
         EXPECT_EQ(wide.window.beta, full_window) << s;
     }
@@ -39,7 +41,7 @@ TEST(Aspiration, FailuresMoveAndWidenTheWindowGradually) {
     };
     for (auto const& r : rows) {
         SCOPED_TRACE(r.what);
-        auto const a = widen(r.before, r.value);
+        auto const a = widen(r.before, r.value, defaults);
         EXPECT_EQ(a.window.alpha, r.after.window.alpha);
         EXPECT_EQ(a.window.beta, r.after.window.beta);
         EXPECT_EQ(a.delta, r.after.delta);
@@ -49,17 +51,17 @@ TEST(Aspiration, FailuresMoveAndWidenTheWindowGradually) {
 // A search that keeps failing in one direction reaches the full window in a bounded number of
 // steps, whatever the values.
 TEST(Aspiration, RepeatedFailuresOpenTheWindow) {
-    aspiration_window a = first_window(0);
+    aspiration_window a = first_window(0, defaults);
     int steps = 0;
     while (a.window.beta != full_window && steps < 100) {
-        a = widen(a, a.window.beta);
+        a = widen(a, a.window.beta, defaults);
         ++steps;
     }
     EXPECT_LT(steps, 12);
-    a = first_window(0);
+    a = first_window(0, defaults);
     steps = 0;
     while (a.window.alpha != -full_window && steps < 100) {
-        a = widen(a, a.window.alpha);
+        a = widen(a, a.window.alpha, defaults);
         ++steps;
     }
     EXPECT_LT(steps, 12);
