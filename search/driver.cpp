@@ -130,7 +130,8 @@ struct main_duties final : main_thread_duties, duties_setup {
         int const drop = previous_score ? *previous_score - lines[0].score : 0;
         previous_score = lines[0].score;
         // Mate scores say nothing about a trend in centipawns.
-        return time_scale(stable_passes, share, is_mate_score(lines[0].score) ? 0 : drop);
+        return time_scale(stable_passes, share, is_mate_score(lines[0].score) ? 0 : drop,
+                          control.parameters);
     }
 
     bool pass_done(unsigned depth, std::vector<root_line> const& lines) override {
@@ -227,7 +228,7 @@ move morvath::search(go_control ctl, search_settings const& settings) {
     if (!settings.infinite && (!settings.ponder || pondering != nullptr) &&
         (settings.time_left[board.side_to_move] || settings.move_time))
         timer.emplace(make_time_settings(settings, board.side_to_move, move_overhead_ms),
-                      board.side_to_move, settings.received.value_or(start));
+                      board.side_to_move, settings.received.value_or(start), control.parameters);
 
     // The helper threads search while this function runs and are idle again before it returns,
     // however it returns.

@@ -91,7 +91,16 @@
        fully. */                                                                                   \
     X(aspiration_margin, 20, 8, 50, 2)                                                             \
     X(aspiration_growth_percent, 50, 20, 150, 8)                                                   \
-    X(aspiration_limit, 1000, 300, 3000, 100)
+    X(aspiration_limit, 1000, 300, 3000, 100)                                                      \
+    /* The clock (search/time_manager.h): a move's soft limit and its hard budget in percent of    \
+       its share of the clock, the part of the increment the share counts, and how much the best   \
+       move's share of the nodes moves the soft limit: by (effort_base - share) * effort_scale,    \
+       both in hundredths. A node-limited tune leaves them alone: they need games on the clock. */ \
+    X(time_soft_percent, 60, 30, 100, 5)                                                           \
+    X(time_hard_percent, 250, 150, 400, 15)                                                        \
+    X(time_increment_percent, 75, 40, 100, 5)                                                      \
+    X(time_effort_base_x100, 160, 120, 200, 5)                                                     \
+    X(time_effort_scale_x100, 125, 75, 200, 8)
 
 namespace varnel {
 

@@ -7,6 +7,7 @@
 // whose score is falling buys time; a stable one gives time back. The hard budget is a few times
 // the soft one, so that an iteration begun in time can usually finish.
 #include "board/types.h"
+#include "search/search_parameters.h"
 
 #include <algorithm>
 #include <atomic>
@@ -70,8 +71,11 @@ constexpr std::int64_t lag_reserve_ms(std::int64_t inc, std::int64_t moves) {
 inline constexpr std::int64_t sudden_death_moves_left = 40;
 inline constexpr std::int64_t sudden_death_reserve_ms = lag_reserve_ms(0, sudden_death_moves_left);
 
+// The shares below are the search_parameters' time_ constants (the soft limit 60% of a move's
+// share, the hard budget 250%, three quarters of the increment counted).
 template <class Settings>
-constexpr time_limits compute_clock_limits(Settings const& settings, side side_to_move) {
+constexpr time_limits compute_clock_limits(Settings const& settings, side side_to_move,
+                                           search_parameters const& p = {}) {
     std::int64_t const t =
         std::max<std::int64_t>(settings.time_left[side_to_move] - settings.move_overhead, 0);
     std::int64_t const inc = settings.increment[side_to_move];
@@ -80,38 +84,43 @@ constexpr time_limits compute_clock_limits(Settings const& settings, side side_t
         std::int64_t const available =
             std::max<std::int64_t>(std::min(t - reserve, t - minimum_clock_reserve_ms), 0);
         std::int64_t const share = available / default_moves_to_go;
-        return {available, std::min(available, share * 5 / 2), share * 6 / 10};
+        return {available, std::min(available, share * p.time_hard_percent / 100),
+                share * p.time_soft_percent / 100};
     }
     std::int64_t const m = settings.moves_to_go > 0 ? settings.moves_to_go : default_moves_to_go;
     std::int64_t const reserve = lag_reserve_ms(inc, m);
     std::int64_t const available = std::max<std::int64_t>(
         std::min(t > reserve ? t - reserve : t / 2, t - minimum_clock_reserve_ms), 0);
     // A move's share of the clock, and of the increment most of what it pays back.
-    std::int64_t const share = std::min(available, t / m + inc * 3 / 4);
+    std::int64_t const share = std::min(available, t / m + inc * p.time_increment_percent / 100);
     // One iteration may run on to two and a half shares, but never past a third of the clock
     // (with the increment): with few moves to go the share itself is the bound.
-    std::int64_t const hard =
-        std::min(available, std::max(share, std::min(share * 5 / 2, t / 3 + inc)));
-    return {available, hard, share * 6 / 10};
+    std::int64_t const hard = std::min(
+        available, std::max(share, std::min(share * p.time_hard_percent / 100, t / 3 + inc)));
+    return {available, hard, share * p.time_soft_percent / 100};
 }
 
 // How much of the soft limit the search should use, from the iterations so far: `stable` passes
 // in a row with the same best move, the share of the root's nodes that went to that move (0 to 1),
 // and how far the score fell in the last pass (centipawns, negative when it rose).
-constexpr double time_scale(unsigned stable, double best_move_share, int score_drop) {
+constexpr double time_scale(unsigned stable, double best_move_share, int score_drop,
+                            search_parameters const& p = {}) {
     constexpr double by_stability[] = {2.0, 1.4, 1.15, 1.0, 0.9, 0.85, 0.8};
     double const stability = by_stability[stable < 6 ? stable : 6];
-    double const effort = std::clamp((1.6 - best_move_share) * 1.25, 0.5, 1.75);
+    double const effort = std::clamp((p.time_effort_base_x100 / 100.0 - best_move_share) *
+                                         (p.time_effort_scale_x100 / 100.0),
+                                     0.5, 1.75);
     double const trend = std::clamp(1.0 + double(score_drop) / 100.0, 0.85, 1.5);
     return stability * effort * trend;
 }
 
 // The clock's limits, the fixed time's, or, when "go" gave both, the tighter of each.
 template <class Settings>
-constexpr time_limits compute_time_limits(Settings const& settings, side side_to_move) {
+constexpr time_limits compute_time_limits(Settings const& settings, side side_to_move,
+                                          search_parameters const& p = {}) {
     if (!settings.clock)
         return compute_fixed_time_limits(settings.move_time, settings.move_overhead);
-    time_limits limits = compute_clock_limits(settings, side_to_move);
+    time_limits limits = compute_clock_limits(settings, side_to_move, p);
     if (settings.move_time >= 0) {
         auto const fixed = compute_fixed_time_limits(settings.move_time, settings.move_overhead);
         limits = {std::min(limits.available_ms, fixed.available_ms),
@@ -129,8 +138,8 @@ class time_manager {
     // begins.
     template <class Settings>
     time_manager(Settings const& settings, side side_to_move,
-                 clock::time_point start_point = clock::now())
-        : start(start_point), limits(compute_time_limits(settings, side_to_move)),
+                 clock::time_point start_point = clock::now(), search_parameters const& p = {})
+        : start(start_point), limits(compute_time_limits(settings, side_to_move, p)),
           on_clock(settings.clock), pending_ms(limits.budget_ms) {
         thread = std::thread([this] { wait_for_budget(); });
     }

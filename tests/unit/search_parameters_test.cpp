@@ -16,7 +16,7 @@ namespace varnel {
 namespace {
 
 TEST(SearchParameters, EveryRowIsFitForATune) {
-    ASSERT_EQ(tunable_parameters.size(), 38u); // every constant of the search
+    ASSERT_EQ(tunable_parameters.size(), 43u); // every constant of the search
     std::set<std::string_view> names;
     for (auto const& p : tunable_parameters) {
         SCOPED_TRACE(std::string(p.name));
