@@ -69,8 +69,12 @@ struct capture_history {
 // A piece with its colour, 0 to 11.
 constexpr int coloured_piece(side s, piece_type p) { return int(s) * 6 + int(p); }
 
+// The scores of every move by [coloured piece][target square]: one row of the tables below that
+// are kept per earlier move or per pawn structure.
+using piece_target_row = std::array<std::array<std::int16_t, 64>, 12>;
+
 struct continuation_history {
-    using row = std::array<std::array<std::int16_t, 64>, 12>; // by [coloured piece][target]
+    using row = piece_target_row;
     // Rows by earlier move: coloured piece * 64 + target, and no_move last.
     static constexpr int no_move = 12 * 64;
     std::vector<row> rows = std::vector<row>(no_move + 1);
@@ -88,7 +92,7 @@ struct continuation_history {
 // hash of both sides' pawns (pawn_history::slot); a quiet move's ordering adds it to the others.
 struct pawn_history {
     static constexpr std::size_t size = 1024;
-    using row = std::array<std::array<std::int16_t, 64>, 12>; // by [coloured piece][target]
+    using row = piece_target_row;
     std::vector<row> rows = std::vector<row>(size);
 
     static std::size_t slot(std::size_t pawn_index) { return pawn_index % size; }

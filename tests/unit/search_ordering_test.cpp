@@ -159,8 +159,7 @@ TEST_F(ordering_test, ContinuationHistoryFollowsTheEarlierMoves) {
 TEST_F(ordering_test, PawnHistoryFollowsThePawns) {
     auto const board = board_from(fixture);
     auto const queen_d3 = move_to(legal_move(board, "d1d3"));
-    std::size_t const here = pawn_history::slot(
-        correction_history::index(board.pieces(white, pawn), board.pieces(black, pawn)));
+    std::size_t const here = pawn_history::slot(default_search_control::pawn_index(board));
     std::size_t const elsewhere = (here + 1) % pawn_history::size;
     control->stack[3].pawn_slot = here;
     control->reward_quiet(white, queen, queen_d3, 3, 2000);
