@@ -13,10 +13,10 @@
 // value says which capture should come first, this says which ones have actually worked here: a
 // capture of a defended piece that keeps failing sinks behind the others of its kind.
 //
-// Continuation history: the same kind of score per (piece and target square of the move one or
-// two plies earlier, piece and target square of this move): which replies work against which
-// moves. A node reads the rows of its two earlier moves; a line that began with a null move, or
-// at the root, reads the row of no move, which learns nothing useful but needs no test.
+// Continuation history: the same kind of score per (piece and target square of an earlier move,
+// piece and target square of this move): which replies work against which moves. A node reads
+// the rows of three earlier moves (search_control.h says which); a line that began with a null
+// move, or at the root, reads the row of no move, which learns nothing useful but needs no test.
 #include "board/bitboard.h"
 #include "board/types.h"
 

@@ -51,26 +51,32 @@ class default_search_control {
     // The ordering tables (search/history.h); the killers are kept per ply, in the stack below.
     quiet_history history;
     continuation_history continuations;
+    // A quiet move's ordering score at `ply`: its history, its pawn history at the ply's pawns, and
+    // the continuation scores of the rows of the moves played at plies ply - 1, ply - 2 and
+    // ply - 4: the opponent's last move, our own last move, and our move before that (the
+    // opponent's of three plies ago says the least).
+    static constexpr std::array<unsigned, 3> continuation_plies{1, 2, 4};
     // quiet_score's magnitude is at most this: one history_limit for each table it adds.
-    static constexpr int quiet_score_bound = 4 * history_limit;
-    // A quiet move's ordering score at `ply`: its history, both continuation scores, of the rows
-    // of the moves played at plies ply - 1 and ply - 2, and its pawn history at the ply's pawns.
+    static constexpr int quiet_score_bound = int(2 + continuation_plies.size()) * history_limit;
     int quiet_score(side s, piece_type p, square to, unsigned ply) const {
         int const piece = coloured_piece(s, p);
-        int const one = ply >= 1 ? stack[ply - 1].played : continuation_history::no_move;
-        int const two = ply >= 2 ? stack[ply - 2].played : continuation_history::no_move;
-        return history.get(s, p, to) + continuations.at(one)[piece][to] +
-               continuations.at(two)[piece][to] + pawns.at(stack[ply].pawn_slot)[piece][to];
+        int score = history.get(s, p, to) + pawns.at(stack[ply].pawn_slot)[piece][to];
+        for (unsigned back : continuation_plies)
+            score += continuations.at(earlier_move(ply, back))[piece][to];
+        return score;
     }
-    // Teaches the four tables a quiet move's bonus (or malus) at `ply`.
+    // Teaches the tables a quiet move's bonus (or malus) at `ply`.
     void reward_quiet(side s, piece_type p, square to, unsigned ply, int bonus) {
         int const piece = coloured_piece(s, p);
         history.update(s, p, to, bonus);
         apply_history_bonus(pawns.at(stack[ply].pawn_slot)[piece][to], bonus);
-        if (ply >= 1)
-            apply_history_bonus(continuations.at(stack[ply - 1].played)[piece][to], bonus);
-        if (ply >= 2)
-            apply_history_bonus(continuations.at(stack[ply - 2].played)[piece][to], bonus);
+        for (unsigned back : continuation_plies)
+            if (ply >= back)
+                apply_history_bonus(continuations.at(stack[ply - back].played)[piece][to], bonus);
+    }
+    // The row of the move played `back` plies before `ply`: no_move before the root.
+    int earlier_move(unsigned ply, unsigned back) const {
+        return ply >= back ? stack[ply - back].played : continuation_history::no_move;
     }
     pawn_history pawns;
     capture_history captures;

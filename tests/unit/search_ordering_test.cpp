@@ -138,6 +138,7 @@ TEST_F(ordering_test, ContinuationHistoryFollowsTheEarlierMoves) {
     // with its two continuation scores.
     control->history.update(white, rook, rook_h2, 3000);
     control->stack[2].played = knight_to_b5;
+    control->stack[1].played = continuation_history::index(white, pawn, 20); // e2e3 (e3 = 20)
     control->reward_quiet(white, queen, queen_d3, 3, 2000); // its history and both earlier rows
     control->pawns.clear(); // the continuation rows alone here
     std::size_t const first_quiet = 3 + 4;                   // good captures, promotions
@@ -151,6 +152,12 @@ TEST_F(ordering_test, ContinuationHistoryFollowsTheEarlierMoves) {
     control->stack[2].played = knight_to_b5;
     EXPECT_GT(control->quiet_score(white, queen, queen_d3, 4),
               control->history.get(white, queen, queen_d3));
+    // Four plies on it counts through the fourth row; three plies on it is not read at all.
+    for (unsigned ply = 0; ply < 6; ++ply) control->stack[ply].played = other;
+    control->stack[2].played = knight_to_b5;
+    int const plain = control->history.get(white, queen, queen_d3);
+    EXPECT_EQ(control->quiet_score(white, queen, queen_d3, 5), plain);
+    EXPECT_GT(control->quiet_score(white, queen, queen_d3, 6), plain);
     control->clear_history();
     EXPECT_EQ(control->quiet_score(white, queen, queen_d3, 3), 0);
 }
@@ -180,6 +187,29 @@ TEST_F(ordering_test, LosingCapturesComeLast) {
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (board.is_capture(legal_move(board, order[i]))) continue;
         EXPECT_LT(i, losing) << order[i];
+    }
+}
+
+// A quiet move that every table condemns as far as they go still comes after the other quiet
+// moves, not before them: its key must not wrap below zero.
+TEST_F(ordering_test, TheWorstQuietMoveComesLastOfTheQuiets) {
+    auto const board = board_from(fixture);
+    move const worst = legal_move(board, "h1h2");
+    int const piece = coloured_piece(white, rook);
+    for (int n = 0; n < 200; ++n) {
+        control->history.update(white, rook, move_to(worst), -history_limit);
+        for (auto& row : control->continuations.rows)
+            apply_history_bonus(row[piece][move_to(worst)], -history_limit);
+        apply_history_bonus(control->pawns.at(control->stack[6].pawn_slot)[piece][move_to(worst)],
+                            -history_limit);
+    }
+    ASSERT_EQ(control->quiet_score(white, rook, move_to(worst), 6),
+              -default_search_control::quiet_score_bound); // every table at its limit
+    auto const order = ordered(board, 6);
+    std::size_t const at = position_of(order, "h1h2");
+    for (std::size_t i = at + 1; i < order.size(); ++i) {
+        auto const m = legal_move(board, order[i]);
+        EXPECT_TRUE(board.is_capture(m)) << order[i] << " after the worst quiet move";
     }
 }
 
