@@ -1,6 +1,7 @@
 // The search's door to the evaluation: the network, through this thread's accumulators.
 #include "eval/active_network.h"
 #include "eval/insufficient_material.h"
+#include "eval/lone_king.h"
 #include "search/scores.h"
 #include "search/search_control.h"
 
@@ -24,6 +25,7 @@ int default_search_control::static_eval(chessboard const& board) const {
         network_generation = current;
     }
     if (eval::is_insufficient_material(board)) return 0;
+    if (auto const won = eval::lone_king_score(board)) return *won;
     if (auto const known = evaluations.find(board.key.key)) {
         assert(*known == std::clamp(eval::quantised_evaluation(eval::active_network(), board),
                                     -evaluation_bound, evaluation_bound));

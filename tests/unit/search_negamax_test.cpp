@@ -1,3 +1,4 @@
+#include "eval/lone_king.h"
 #include "search/negamax.h"
 #include "tests/support/cached_control.h"
 #include "tests/support/test_boards.h"
@@ -303,6 +304,32 @@ TEST_F(negamax_test, DeepLinesStopAtTheLastPlyTheTablesHold) {
 // against the bare king, and of a rook that checks a lone king, where checks and single replies
 // carry lines past each pass's depth. Every line ends short of the last ply, each principal
 // variation fits its row and is legal, and the queen's mate is found.
+// Without tablebases a bare king must still be mated. The network scores a rook against a bare
+// king at some 6 to 8 pawns, whatever the kings' places, and leaves the mate to depth alone (the
+// engine's own deepening found the rook's mate from d3 at depth 30); scored as a won ending that
+// pulls the bare king to the edge, every such search says so at once and the mate came at 23.
+TEST_F(negamax_test, BareKingsAreMatedWithoutTablebases) {
+    for (char const* fen : {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", "8/8/8/4k3/8/8/8/R3K3 b - - 0 1"}) {
+        auto board = board_from(fen);
+        int const v = search(board, 6);
+        EXPECT_GT(board.side_to_move == white ? v : -v, eval::lone_king_win) << fen;
+    }
+    struct row {
+        char const* fen;
+        unsigned depth;
+    };
+    for (auto const& r : {row{"8/8/8/8/8/3k4/8/R3K3 w - - 0 1", 27},
+                          row{"8/8/8/8/4k3/8/8/1R2K1B1 w - - 0 1", 25}}) {
+        SCOPED_TRACE(r.fen);
+        searcher = std::make_unique<testing::cached_control>();
+        control = &searcher->control;
+        auto board = board_from(r.fen);
+        int v = 0;
+        for (unsigned d = 1; d <= r.depth && !(is_mate_score(v) && v > 0); ++d) v = search(board, d);
+        EXPECT_TRUE(is_mate_score(v) && v > 0) << v;
+    }
+}
+
 TEST_F(negamax_test, LongForcedLinesStayWithinThePerPlyTables) {
     struct row {
         char const* fen;
