@@ -13,8 +13,8 @@ namespace varnel::eval {
 inline constexpr int lone_king_win = 10000;
 
 // From the side to move's view, when one side has nothing but its king and the other has no
-// pawns and at least a queen or a rook: lone_king_win, plus the mating side's material, plus a pull of the
-// bare king towards the edge and of the two kings together (what every mate against a bare
+// pawns and at least a queen or a rook: lone_king_win, plus the mating side's material, plus a pull
+// of the bare king towards the edge and of the two kings together (what every mate against a bare
 // king needs), negated when the bare king is to move. Nothing otherwise.
 std::optional<int> lone_king_score(chessboard const& board);
 

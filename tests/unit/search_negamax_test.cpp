@@ -300,10 +300,6 @@ TEST_F(negamax_test, DeepLinesStopAtTheLastPlyTheTablesHold) {
     for (unsigned p = 0; p < max_ply; ++p) EXPECT_LE(control->pv_table[p].size(), max_ply - p);
 }
 
-// Long forced lines stay within the per-ply tables: the deepening of a queen's and a rook's mate
-// against the bare king, and of a rook that checks a lone king, where checks and single replies
-// carry lines past each pass's depth. Every line ends short of the last ply, each principal
-// variation fits its row and is legal, and the queen's mate is found.
 // Without tablebases a bare king must still be mated. The network scores a rook against a bare
 // king at some 6 to 8 pawns, whatever the kings' places, and leaves the mate to depth alone (the
 // engine's own deepening found the rook's mate from d3 at depth 30); scored as a won ending that
@@ -324,12 +320,17 @@ TEST_F(negamax_test, BareKingsAreMatedWithoutTablebases) {
         searcher = std::make_unique<testing::cached_control>();
         control = &searcher->control;
         auto board = board_from(r.fen);
+        auto const mates = [](int v) { return is_mate_score(v) && v > 0; };
         int v = 0;
-        for (unsigned d = 1; d <= r.depth && !(is_mate_score(v) && v > 0); ++d) v = search(board, d);
-        EXPECT_TRUE(is_mate_score(v) && v > 0) << v;
+        for (unsigned d = 1; d <= r.depth && !mates(v); ++d) v = search(board, d);
+        EXPECT_TRUE(mates(v)) << v;
     }
 }
 
+// Long forced lines stay within the per-ply tables: the deepening of a queen's and a rook's mate
+// against the bare king, and of a rook that checks a lone king, where checks and single replies
+// carry lines past each pass's depth. Every line ends short of the last ply, each principal
+// variation fits its row and is legal, and the queen's mate is found.
 TEST_F(negamax_test, LongForcedLinesStayWithinThePerPlyTables) {
     struct row {
         char const* fen;
