@@ -42,7 +42,7 @@ inline constexpr std::array<std::uint8_t, 64> network_king_bucket_of{
 };
 inline constexpr bool network_mirrored = false;
 inline constexpr int network_hidden = 256;
-inline constexpr int network_output_buckets = 1;
+inline constexpr int network_output_buckets = 8;
 
 inline constexpr int network_king_buckets =
     1 + *std::max_element(network_king_bucket_of.begin(), network_king_bucket_of.end());
