@@ -9,8 +9,8 @@ namespace varnel::engine {
 
 // Fitted by morvath-wdlfit (docs/training.md, "Winning chances").
 wdl_cubics const wdl_coefficients{
-    {-39.770, 89.482, -126.999, 225.895},
-    {13.440, -18.300, 39.298, 175.947},
+    {-4.732, 60.219, -142.392, 234.510},
+    {18.040, -45.564, 58.927, 213.361},
 };
 
 int wdl_material(chessboard const& board) {
