@@ -14,7 +14,7 @@ namespace {
 // skill is interpolated linearly. From games at 10 s + 0.1 s against Stockfish's own levels (see
 // "Strength levels" in docs/protocol.md): from skill 0.5 up a line fitted to the matches there (the
 // rating grows by about 1850 per unit of skill with today's network), below it the matches
-// themselves. A stronger network moves every row but the lowest: check them again after one.
+// themselves. A new network moves the ratings: check the rows again after one.
 constexpr std::array<std::pair<int, double>, 5> measured_levels{{
     {840, 0.0},
     {1110, 0.3},
