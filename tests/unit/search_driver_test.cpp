@@ -1,4 +1,5 @@
 #include "search/engine.h"
+#include "search/search_parameters.h"
 #include "search/search_settings.h"
 #include "tests/support/info_line_check.h"
 #include "tests/support/recording_io.h"
@@ -29,7 +30,8 @@ struct driver_test : ::testing::Test {
     move go(std::string const& fen, search_settings settings, std::string stop_on = "") {
         engine->board = board_from(fen);
         lines.clear();
-        return testing::search_recording(*engine, {&stops, 0}, {&lines, &stops, stop_on}, &debug, settings);
+        return testing::search_recording(*engine, {&stops, 0}, {&lines, &stops, stop_on}, &debug,
+                                         settings);
     }
     move go_depth(std::string const& fen, std::uint32_t depth) {
         search_settings settings;
@@ -137,12 +139,13 @@ TEST_F(driver_test, DebugLinesOnlyWithDebugOn) {
     EXPECT_EQ(lines[2].rfind("info string number of quiescent nodes: ", 0), 0u);
     EXPECT_EQ(lines[3].rfind("info string number of traversed nodes: ", 0), 0u);
     EXPECT_EQ(lines[4].rfind("info string lastEval ", 0), 0u) << lines[4];
-    auto const w = words_of(lines[4]); // info string lastEval S min S-20 max S+20
+    auto const w = words_of(lines[4]); // info string lastEval S min S-margin max S+margin
     ASSERT_EQ(w.size(), 8u) << lines[4];
     EXPECT_EQ(w[4], "min");
     EXPECT_EQ(w[6], "max");
-    EXPECT_EQ(std::stoi(w[5]), std::stoi(w[3]) - 20);
-    EXPECT_EQ(std::stoi(w[7]), std::stoi(w[3]) + 20);
+    int const margin = search_parameters{}.aspiration_margin;
+    EXPECT_EQ(std::stoi(w[5]), std::stoi(w[3]) - margin);
+    EXPECT_EQ(std::stoi(w[7]), std::stoi(w[3]) + margin);
     EXPECT_EQ(lines[5].rfind("info depth 2 ", 0), 0u);
     EXPECT_EQ(lines[6].rfind("info string number of cache hits: ", 0), 0u);
 }
@@ -351,7 +354,8 @@ TEST_F(driver_test, RepetitionsAfterAFenWithAClockAreDraws) {
         lines.clear();
         search_settings settings;
         settings.depth = 10;
-        move const best = testing::search_recording(*engine, {&stops, 0}, {&lines, nullptr, ""}, &debug, settings);
+        move const best = testing::search_recording(*engine, {&stops, 0}, {&lines, nullptr, ""},
+                                                    &debug, settings);
         EXPECT_EQ(uci::move_text(best), r.answer);
         EXPECT_EQ(field(last_info(), "score"), "cp") << last_info();
         EXPECT_NE(last_info().find(" score cp 0 "), std::string::npos) << last_info();

@@ -47,12 +47,14 @@ TEST(SearchParameters, TheSearchUsesTheTablesValues) {
     };
     EXPECT_EQ(p.futility_margin, value("futility_margin"));
     EXPECT_EQ(p.quiescence_futility_margin, value("quiescence_futility_margin"));
-    EXPECT_EQ(p.reduction_base(), 0.75);
-    EXPECT_EQ(p.reduction_divisor(), 2.25);
+    double const base = value("reduction_base_x100") / 100.0;
+    double const divisor = value("reduction_divisor_x100") / 100.0;
+    EXPECT_EQ(p.reduction_base(), base);
+    EXPECT_EQ(p.reduction_divisor(), divisor);
     default_search_control const control;
-    EXPECT_EQ(control.late_move_reductions[1][1], 0);
+    EXPECT_EQ(control.late_move_reductions[1][1], std::uint8_t(base));
     EXPECT_EQ(control.late_move_reductions[20][30],
-              std::uint8_t(0.75 + std::log(20) * std::log(30) / 2.25));
+              std::uint8_t(base + std::log(20) * std::log(30) / divisor));
 }
 
 TEST(SearchParameters, SpsaLinesInOpenBenchsForm) {
@@ -70,7 +72,8 @@ TEST(SearchParameters, SpsaLinesInOpenBenchsForm) {
         EXPECT_EQ(std::stoi(m[4].str()), p.max) << lines[i];
         EXPECT_EQ(std::stod(m[5].str()), p.step) << lines[i];
     }
-    EXPECT_EQ(lines[0], "reverse_futility_depth, int, 8, 4, 12, 0.5, 0.002");
+    EXPECT_EQ(lines[0], "reverse_futility_depth, int, " +
+                            std::to_string(tunable_parameters[0].value) + ", 4, 12, 0.5, 0.002");
 }
 
 } // namespace
