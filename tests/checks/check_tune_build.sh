@@ -44,7 +44,9 @@ send uci
 await '^uciok$' 30 >/dev/null || fail "no uciok"
 default=$(nodes)
 changed=$(nodes "setoption name null_move_depth value 6" "setoption name reduction_base_x100 value 120")
-restored=$(nodes "setoption name null_move_depth value 3" "setoption name reduction_base_x100 value 75")
+default_of() { sed -n "s/^$1, int, \(-\{0,1\}[0-9]*\),.*/\1/p" <<<"$spsa"; }
+restored=$(nodes "setoption name null_move_depth value $(default_of null_move_depth)" \
+  "setoption name reduction_base_x100 value $(default_of reduction_base_x100)")
 send quit
 wait
 if [ "$default" != none ] && [ "$changed" != "$default" ] && [ "$restored" = "$default" ]; then
