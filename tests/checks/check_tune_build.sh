@@ -14,10 +14,12 @@ fail() { echo "FAIL: $*"; status=1; }
 spsa=$("$program" spsa)
 options=$("$program" uci)
 count=0
+declare -A default_of # each constant's default, as its spsa line gives it
 while IFS= read -r line; do
   if [[ $line =~ ^([a-z][a-z0-9_]*),\ int,\ (-?[0-9]+),\ (-?[0-9]+),\ (-?[0-9]+),\ ([0-9.]+),\ 0\.002$ ]]; then
     option="option name ${BASH_REMATCH[1]} type spin default ${BASH_REMATCH[2]} min ${BASH_REMATCH[3]} max ${BASH_REMATCH[4]}"
     grep -qxF "$option" <<<"$options" || fail "spsa line '$line' has no option '$option'"
+    default_of[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
     count=$((count + 1))
   else
     fail "spsa line '$line' is not in OpenBench's form"
@@ -44,9 +46,8 @@ send uci
 await '^uciok$' 30 >/dev/null || fail "no uciok"
 default=$(nodes)
 changed=$(nodes "setoption name null_move_depth value 6" "setoption name reduction_base_x100 value 120")
-default_of() { sed -n "s/^$1, int, \(-\{0,1\}[0-9]*\),.*/\1/p" <<<"$spsa"; }
-restored=$(nodes "setoption name null_move_depth value $(default_of null_move_depth)" \
-  "setoption name reduction_base_x100 value $(default_of reduction_base_x100)")
+restored=$(nodes "setoption name null_move_depth value ${default_of[null_move_depth]}" \
+  "setoption name reduction_base_x100 value ${default_of[reduction_base_x100]}")
 send quit
 wait
 if [ "$default" != none ] && [ "$changed" != "$default" ] && [ "$restored" = "$default" ]; then
