@@ -9,8 +9,8 @@ namespace varnel::engine {
 
 // Fitted by morvath-wdlfit (docs/training.md, "Winning chances").
 wdl_cubics const wdl_coefficients{
-    {-4.732, 60.219, -142.392, 234.510},
-    {18.040, -45.564, 58.927, 213.361},
+    {-55.886, 74.073, -101.116, 221.728},
+    {-2.206, -41.006, 54.283, 188.632},
 };
 
 int wdl_material(chessboard const& board) {

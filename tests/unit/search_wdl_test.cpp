@@ -73,8 +73,9 @@ TEST(WinDrawLoss, MaterialCountsPiecesByTheirUsualValues) {
 
 // Self-play positions held out of the fit ("score material result", the side to move's view),
 // written by morvath-wdlfit --fixture. In every band of score the model's mean expected score
-// must stay near the one the games reached: within 5%, where the fit reached 1.5% in its worst
-// band (a model fitted to an older engine's games was 8% off in some bands of these).
+// must stay near the one the games reached: within 5%, where the fit reached 1.0% in its worst
+// band (the model fitted to the net before was 3% off in some bands of these, one fitted to a
+// much older engine's games 8%).
 TEST(WinDrawLoss, TheModelPredictsHeldOutGames) {
     std::ifstream in(MORVATH_DATA_DIR "/wdl_held_out.txt");
     ASSERT_TRUE(in) << "missing fixture";
