@@ -11,9 +11,12 @@ change of strength.
       [--tc 10+0.1] [--stockfish /usr/games/stockfish] [--concurrency N] [--out DIR]
       [--png docs/strength-levels.png]
 
-A level counts as kept when its score lies within 40-60%. Matches already finished in DIR (their
-summary saved beside the games) are read back instead of played again, so a ladder cut short goes
-on where it stopped.
+A level counts as kept when its score lies within 40-60%. Stockfish refuses a UCI_Elo outside its
+own range (15.1's is 1350 to 2850) and would play at its default instead, so a level outside it
+plays Stockfish at the nearest end of the range, is rated from that opponent's rating, and counts
+as kept when it measures within 70 Elo of its own (what 40-60% means against an equal rating).
+Matches already finished in DIR (their summary saved beside the games) are read back instead of
+played again, so a ladder cut short goes on where it stopped.
 """
 import argparse
 import csv
@@ -53,8 +56,30 @@ def elo_with_error(won, lost, drawn):
     return score, elo(score), (elo(high) - elo(low)) / 2
 
 
-def play(args, level, out):
-    """One level's match (or its saved summary); returns the summary's text."""
+def elo_range(stockfish):
+    """The (min, max) of the UCI_Elo an engine takes, from its answer to `uci`."""
+    done = subprocess.run([stockfish], input="uci\nquit\n", stdout=subprocess.PIPE, text=True,
+                          timeout=30)
+    found = re.search(r"option name UCI_Elo type spin default -?\d+ min (-?\d+) max (-?\d+)",
+                      done.stdout)
+    if found is None:
+        sys.exit(f"{stockfish} offers no UCI_Elo option")
+    return int(found.group(1)), int(found.group(2))
+
+
+def rate(level, opponent, result):
+    """One level's row: its match's result against Stockfish at `opponent`, the rating that
+    measures and whether the level keeps its rating."""
+    score, elo, error = elo_with_error(result["won"], result["lost"], result["drawn"])
+    measured = opponent + elo
+    kept = 0.4 <= score <= 0.6 if opponent == level else abs(measured - level) <= 70
+    return {"level": level, "opponent": opponent, **result, "score": score, "elo": elo,
+            "error": error, "measured": measured, "kept": kept}
+
+
+def play(args, level, opponent, out):
+    """One level's match against Stockfish at the rating `opponent` (or its saved summary);
+    returns the summary's text."""
     folder = os.path.join(out, f"level-{level}")
     summary_path = os.path.join(folder, "summary.txt")
     if os.path.exists(summary_path):
@@ -65,7 +90,7 @@ def play(args, level, out):
         "--games", str(args.games), "--tc", args.tc, "--concurrency", str(args.concurrency),
         "--option", "Hash=32", "--option", "Threads=1",
         "--option", "UCI_LimitStrength=true", "--option", f"UCI_Elo={level}",
-        "--out", folder,
+        "--opponent-option", f"UCI_Elo={opponent}", "--out", folder,
     ]
     print(f"level {level}: {' '.join(command)}", file=sys.stderr)
     done = subprocess.run(command, stdout=subprocess.PIPE, text=True)
@@ -123,12 +148,11 @@ def main():
     levels = [int(x) for x in args.levels.split(",") if x]
     os.makedirs(args.out, exist_ok=True)
 
+    lowest, highest = elo_range(args.stockfish)
     rows = []
     for level in levels:
-        result = parse_summary(play(args, level, args.out))
-        score, elo, error = elo_with_error(result["won"], result["lost"], result["drawn"])
-        rows.append({"level": level, **result, "score": score, "elo": elo, "error": error,
-                     "measured": level + elo, "kept": 0.4 <= score <= 0.6})
+        opponent = min(max(level, lowest), highest)
+        rows.append(rate(level, opponent, parse_summary(play(args, level, opponent, args.out))))
 
     with open(os.path.join(args.out, "levels.csv"), "w", newline="") as f:
         writer = csv.DictWriter(f, fieldnames=list(rows[0]))
@@ -137,10 +161,10 @@ def main():
     print("| UCI_Elo | opponent | games | won / lost / drawn | score | Elo difference | measured |")
     print("|---|---|---|---|---|---|---|")
     for r in rows:
-        print(f"| {r['level']} | Stockfish UCI_Elo {r['level']} | {r['games']} | "
+        print(f"| {r['level']} | Stockfish UCI_Elo {r['opponent']} | {r['games']} | "
               f"{r['won']} / {r['lost']} / {r['drawn']} | {100 * r['score']:.1f}% | "
               f"{signed(r['elo'])} ± {r['error']:.0f} | {r['measured']:.0f}"
-              f"{'' if r['kept'] else ' (outside 40-60%)'} |")
+              f"{'' if r['kept'] else ' (outside the band)'} |")
     if args.png:
         draw(rows, args.png)
         print(args.png)
