@@ -120,7 +120,7 @@ def draw(rows, png):
     script = f"""
 set terminal pngcairo size 800,480 font "sans,10" noenhanced
 set output "{png}"
-set title "UCI_Elo asked and measured against Stockfish at the same UCI_Elo (95% error bars)"
+set title "UCI_Elo asked and measured against Stockfish's UCI_Elo levels (95% error bars)"
 set xlabel "UCI_Elo asked"
 set ylabel "rating measured"
 set grid
