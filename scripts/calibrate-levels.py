@@ -11,10 +11,10 @@ change of strength.
       [--tc 10+0.1] [--stockfish /usr/games/stockfish] [--concurrency N] [--out DIR]
       [--png docs/strength-levels.png]
 
-A level counts as kept when its score lies within 40-60%. Stockfish refuses a UCI_Elo outside its
+A level counts as kept when its score lies within 10 points of the one its rating expects against
+its opponent: 40-60% against Stockfish at the same UCI_Elo. Stockfish refuses a UCI_Elo outside its
 own range (15.1's is 1350 to 2850) and would play at its default instead, so a level outside it
-plays Stockfish at the nearest end of the range, is rated from that opponent's rating, and counts
-as kept when it measures within 70 Elo of its own (what 40-60% means against an equal rating).
+plays Stockfish at the nearest end of the range and is rated from that opponent's rating.
 Matches already finished in DIR (their summary saved beside the games) are read back instead of
 played again, so a ladder cut short goes on where it stopped.
 """
@@ -71,10 +71,9 @@ def rate(level, opponent, result):
     """One level's row: its match's result against Stockfish at `opponent`, the rating that
     measures and whether the level keeps its rating."""
     score, elo, error = elo_with_error(result["won"], result["lost"], result["drawn"])
-    measured = opponent + elo
-    kept = 0.4 <= score <= 0.6 if opponent == level else abs(measured - level) <= 70
+    expected = 1 / (1 + 10 ** ((opponent - level) / 400))
     return {"level": level, "opponent": opponent, **result, "score": score, "elo": elo,
-            "error": error, "measured": measured, "kept": kept}
+            "error": error, "measured": opponent + elo, "kept": abs(score - expected) <= 0.1}
 
 
 def play(args, level, opponent, out):
