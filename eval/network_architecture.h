@@ -41,7 +41,7 @@ inline constexpr std::array<std::uint8_t, 64> network_king_bucket_of{
     0, 0, 0, 0, 0, 0, 0, 0, // rank 8
 };
 inline constexpr bool network_mirrored = false;
-inline constexpr int network_hidden = 256;
+inline constexpr int network_hidden = 512;
 inline constexpr int network_output_buckets = 8;
 
 inline constexpr int network_king_buckets =
