@@ -9,8 +9,8 @@ namespace varnel::engine {
 
 // Fitted by morvath-wdlfit (docs/training.md, "Winning chances").
 wdl_cubics const wdl_coefficients{
-    {-55.886, 74.073, -101.116, 221.728},
-    {-2.206, -41.006, 54.283, 188.632},
+    {8.271, 41.930, -144.819, 244.330},
+    {22.936, -38.215, 31.163, 187.611},
 };
 
 int wdl_material(chessboard const& board) {
