@@ -13,14 +13,14 @@ namespace {
 // The calibration: ratings and the skills that play at them, rating ascending; between rows the
 // skill is interpolated linearly. From games at 10 s + 0.1 s against Stockfish's own levels (see
 // "Strength levels" in docs/protocol.md): from skill 0.5 up a line fitted to the matches there (the
-// rating grows by about 1850 per unit of skill with today's network), below it the matches
+// rating grows by about 2100 per unit of skill with today's network), below it the matches
 // themselves. A new network moves the ratings: check the rows again after one.
 constexpr std::array<std::pair<int, double>, 5> measured_levels{{
     {840, 0.0},
     {1110, 0.3},
-    {1567, 0.4166},
-    {1745, 0.5},
-    {2671, 1.0},
+    {1545, 0.4},
+    {1770, 0.5},
+    {2823, 1.0},
 }};
 static_assert(measured_levels.front().first == lowest_elo);
 static_assert(measured_levels.back().first >= highest_elo);

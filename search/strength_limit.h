@@ -25,7 +25,7 @@ namespace varnel::engine {
 // The range of "UCI_Elo": what the calibration games measured, from the weakest level to the
 // strongest weakened one.
 inline constexpr int lowest_elo = 840;
-inline constexpr int highest_elo = 2500;
+inline constexpr int highest_elo = 2700;
 inline constexpr int default_elo = 1500;
 
 struct strength_knobs {
